@@ -1,0 +1,37 @@
+// The game's entry: start-up, resources, the loop, and the release at quit.
+#include <allegro.h>
+
+#include "loop.h"
+#include "resources.h"
+#include "startup.h"
+#include "world.h"
+
+int main()
+{
+    if (init() != 0)
+        return 1;
+
+    Resources res;
+    create_buffers(res);
+    // Shown on whatever a new bitmap holds, while the datafile loads.
+    textout_centre(res.back_buffer, font, "Loading...", 80, 55, makecol(255, 255, 255));
+    stretch_to_screen(res.back_buffer);
+
+    DATAFILE* data = load_datafile("#");
+    if (!data) {
+        allegro_message("Couldn't find datafile!\n");
+        return 1;
+    }
+    if (const char* missing = take_objects(res, data)) {
+        allegro_message("%s", missing);
+        return 1;
+    }
+
+    Screen s;
+    tick_counter = 0;  // ticks counted while loading are dropped
+    run_loop(s, res);
+
+    release_resources(res);
+    return 0;
+}
+END_OF_MAIN()

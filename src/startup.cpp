@@ -1,0 +1,62 @@
+#include "startup.h"
+
+#include <allegro.h>
+
+#include <ctime>
+#include <cstdlib>
+
+#include "world.h"
+
+void tick()
+{
+    tick_counter.fetch_add(1);
+}
+
+int init()
+{
+    srand(static_cast<unsigned>(time(nullptr)));
+
+    // Without a display the library is left half set up and every later
+    // call would crash, so this one result is examined.
+    if (allegro_init() != 0) {
+        allegro_message("Unable to initialise the game library!\nError: %s", allegro_error);
+        return 1;
+    }
+    install_keyboard();
+    install_mouse();
+    install_timer();
+    if (install_sound(DIGI_AUTODETECT, MIDI_AUTODETECT, nullptr) != 0) {
+        allegro_message("Error installing sound!\nError: %s", allegro_error);
+        return 1;
+    }
+    install_int_ex(tick, BPS_TO_TIMER(100));
+    text_mode(-1);
+
+    // "config.cfg" is pushed over the library's own configuration and
+    // popped again, so only these four keys ever come from it.
+    push_config_state();
+    set_config_file("config.cfg");
+    int depth = get_config_int("graphics", "color_depth", -1);
+    if (depth == -1)
+        depth = desktop_color_depth();
+    if (depth == 0)
+        depth = 16;
+    if (depth == 8)
+        allegro_message("WARNING! 8-bit color is NOT SUPPORTED\n");
+    const int fullscreen = get_config_int("graphics", "fullscreen", 0);
+    if (get_config_int("input", "use_mouse", 0) != 0)
+        use_mouse = true;
+    if (get_config_int("graphics", "vsync", 1) != 0)
+        use_vsync = true;
+    pop_config_state();
+
+    const int card = fullscreen != 0 ? GFX_AUTODETECT_FULLSCREEN : GFX_AUTODETECT_WINDOWED;
+    set_color_depth(depth);
+    if (set_gfx_mode(card, 640, 480, 0, 0) == 0)
+        return 0;
+    allegro_message("Unable to set mode... attempting safe\nError: %s", allegro_error);
+    if (set_gfx_mode(GFX_SAFE, 640, 480, 0, 0) == 0)
+        return 0;
+    allegro_message("GFX error! (safe mode failed.. something is wrong)\nError: %s", allegro_error);
+    return 1;
+}
