@@ -2,6 +2,8 @@
 
 #include <allegro.h>
 
+#include <initializer_list>
+
 #include "data.h"
 
 namespace {
