@@ -15,6 +15,8 @@ public:
     float getX() const { return x; }
     float getY() const { return y; }
     bool getColour() const { return colour; }
+    float getHeading() const { return heading; }
+    float getSpeed() const { return speed; }
 
 private:
     bool colour;    // set: white, clear: black

@@ -21,7 +21,6 @@ void update_crates(SAMPLE* drop)
         play_sound(drop, 255, 128, 1300);
         it = crates.erase(it);
         power_meter = power_meter + 20.0f;
-        // The cap is 101 so that a full meter still shows its last column.
         if (power_meter > 101.0f)
             power_meter = 101.0f;
         --crates_left;

@@ -79,3 +79,77 @@ struct TestBitmap {
     TestBitmap& operator=(const TestBitmap&) = delete;
     operator BITMAP*() const { return bmp; }
 };
+
+// The first seed from 1 up after which the first rand() satisfies pred;
+// rand() is left seeded with it, so that number comes next.
+template <class Pred>
+unsigned seed_where(Pred pred)
+{
+    for (unsigned s = 1;; ++s) {
+        srand(s);
+        if (pred(rand())) {
+            srand(s);
+            return s;
+        }
+    }
+}
+
+#include "loop.h"
+#include "resources.h"
+
+// Resources for the play code: plain-coloured sprites and tiles, so that
+// what lands where can be read back from the back buffer. Sounds are real
+// samples (nothing is installed, so nothing plays).
+struct PlayFixture {
+    static int tile_colour(int code) { return makecol(40 + code * 5, 90, 60); }
+    static int sprite_colour() { return makecol(200, 10, 10); }
+    static int crosshair_colour() { return makecol(10, 200, 10); }
+
+    Resources res;
+    std::vector<BITMAP*> owned;
+    SAMPLE* sample = create_sample(8, 0, 22050, 16);
+
+    BITMAP* own(int w, int h, int colour)
+    {
+        BITMAP* b = create_bitmap(w, h);
+        clear_to_color(b, colour);
+        owned.push_back(b);
+        return b;
+    }
+
+    PlayFixture()
+    {
+        create_buffers(res);
+        for (int code = 0; code < TILE_CODES; ++code)
+            res.tile_bitmaps[code] = own(8, 8, tile_colour(code));
+        res.player = own(8, 8, sprite_colour());
+        res.enemy = own(8, 8, makecol(10, 10, 200));
+        res.enemyshot = own(8, 8, makecol(10, 200, 200));
+        res.enemyroam = own(8, 8, makecol(200, 200, 10));
+        res.qorb = own(8, 8, makecol(230, 230, 230));
+        res.crosshair = own(8, 8, crosshair_colour());
+        res.shotgun = res.boom = res.drop = res.zdl = sample;
+        reset_world();
+    }
+    ~PlayFixture()
+    {
+        for (BITMAP* b : owned)
+            destroy_bitmap(b);
+        destroy_bitmap(res.back_buffer);
+        destroy_bitmap(res.flash_bitmap);
+        destroy_bitmap(res.shake_buffer);
+        destroy_sample(sample);
+    }
+    PlayFixture(const PlayFixture&) = delete;
+    PlayFixture& operator=(const PlayFixture&) = delete;
+};
+
+// A short silent sample owned by the test, so sounds can be told apart.
+struct TestSample {
+    SAMPLE* spl;
+    TestSample() : spl(create_sample(8, 0, 11025, 16)) {}
+    ~TestSample() { destroy_sample(spl); }
+    TestSample(const TestSample&) = delete;
+    TestSample& operator=(const TestSample&) = delete;
+    operator SAMPLE*() const { return spl; }
+};

@@ -12,5 +12,6 @@ int main(int argc, char** argv)
     if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0)
         return 2;
     set_color_depth(32);
+    text_mode(-1);  // as the game's start-up does: text over a transparent background
     return RUN_ALL_TESTS();
 }
