@@ -108,6 +108,9 @@ unsigned Harness::step(const Input& in)
         logic_tick();
 
         const GameState after = screen.game_state;
+        events |= EVENT_LOGIC;
+        if (before == STATE_PLAYING && after == STATE_PLAYING)
+            events |= EVENT_STAYED_IN_PLAY;
         const int slot = level_before >= 0 && level_before < Tally::LEVELS ? level_before : Tally::LEVELS - 1;
         if (before == STATE_LEVEL_SETUP) {
             ++tally.setups[slot];

@@ -56,6 +56,8 @@ enum StepEvent : unsigned {
     EVENT_COMPLETED = 2,   // play saw every box collected
     EVENT_DEATH = 4,       // play went to game over
     EVENT_QUIT = 8,
+    EVENT_LOGIC = 16,      // a logic tick ran
+    EVENT_STAYED_IN_PLAY = 32,  // it ran in play and play goes on
 };
 
 class Harness {

@@ -2,7 +2,6 @@
 
 #include <allegro.h>
 
-#include <cstring>
 #include <sstream>
 
 namespace {
