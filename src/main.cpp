@@ -17,6 +17,10 @@ int main()
     textout_centre(res.back_buffer, font, "Loading...", 80, 55, makecol(255, 255, 255));
     stretch_to_screen(res.back_buffer);
 
+    // At 8 bits the mask is palette index 0, which pink would not convert
+    // to: keep transparency through the conversion so sprites stay cut out.
+    if (bitmap_color_depth(screen) == 8)
+        set_color_conversion(COLORCONV_TOTAL | COLORCONV_KEEP_TRANS);
     DATAFILE* data = load_datafile("#");
     if (!data) {
         allegro_message("Couldn't find datafile!\n");

@@ -19,7 +19,10 @@ int init()
     // Without a display the library is left half set up and every later
     // call would crash, so this one result is examined.
     if (allegro_init() != 0) {
-        allegro_message("Unable to initialise the game library!\nError: %s", allegro_error);
+        if (allegro_error[0])
+            allegro_message("Unable to initialise the game library!\nError: %s", allegro_error);
+        else
+            allegro_message("Unable to initialise the game library!\nIs there a display?\n");
         return 1;
     }
     install_keyboard();
