@@ -1,6 +1,7 @@
 // The game's entry: start-up, resources, the loop, and the release at quit.
 #include <allegro.h>
 
+#include "datacheck.h"
 #include "loop.h"
 #include "resources.h"
 #include "startup.h"
@@ -21,7 +22,9 @@ int main()
     // to: keep transparency through the conversion so sprites stay cut out.
     if (bitmap_color_depth(screen) == 8)
         set_color_conversion(COLORCONV_TOTAL | COLORCONV_KEEP_TRANS);
-    DATAFILE* data = load_datafile("#");
+    // The library's loader crashes or hangs on a damaged datafile instead of
+    // failing, so the file is walked once before it is handed over.
+    DATAFILE* data = datafile_is_whole("#") ? load_datafile("#") : nullptr;
     if (!data) {
         allegro_message("Couldn't find datafile!\n");
         return 1;
