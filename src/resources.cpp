@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "data.h"
+#include "datacheck.h"
 
 namespace {
 
@@ -54,6 +55,31 @@ SAMPLE* sound(DATAFILE* data, int index)
 }
 
 }  // namespace
+
+bool set_up_resources(Resources& res)
+{
+    create_buffers(res);
+    // Shown on whatever a new bitmap holds, while the datafile loads.
+    textout_centre(res.back_buffer, font, "Loading...", 80, 55, makecol(255, 255, 255));
+    stretch_blit(res.back_buffer, screen, 0, 0, FIELD_W, FIELD_H, 0, 0, SCREEN_W, SCREEN_H);
+
+    // At 8 bits the mask is palette index 0, which pink would not convert
+    // to: keep transparency through the conversion so sprites stay cut out.
+    if (bitmap_color_depth(screen) == 8)
+        set_color_conversion(COLORCONV_TOTAL | COLORCONV_KEEP_TRANS);
+    // The library's loader crashes or hangs on a damaged datafile instead of
+    // failing, so the file is walked once before it is handed over.
+    DATAFILE* data = datafile_is_whole("#") ? load_datafile("#") : nullptr;
+    if (!data) {
+        allegro_message("Couldn't find datafile!\n");
+        return false;
+    }
+    if (const char* missing = take_objects(res, data)) {
+        allegro_message("%s", missing);
+        return false;
+    }
+    return true;
+}
 
 void create_buffers(Resources& res)
 {

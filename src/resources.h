@@ -33,6 +33,11 @@ struct Resources {
     SAMPLE* zdl = nullptr;  // may be null: the jingle is then left out
 };
 
+// The whole set-up before the loop: the buffers, the "Loading..." frame,
+// the datafile appended to the executable and its objects. False after a
+// failure, which has been shown with allegro_message.
+bool set_up_resources(Resources& res);
+
 // Creates the three field-sized bitmaps; the flash one is cleared to white.
 void create_buffers(Resources& res);
 

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "data.h"
+#include "prng.h"
 
 namespace {
 
@@ -68,19 +69,6 @@ void big(BITMAP* sheet, BITMAP* src, int x, int y, int scale)
 {
     stretch_blit(src, sheet, 0, 0, src->w, src->h, x, y, src->w * scale, src->h * scale);
 }
-
-struct Prng {
-    uint32_t state;
-    explicit Prng(uint32_t seed) : state(seed) {}
-    uint32_t next()
-    {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state;
-    }
-    int below(int n) { return int(next() % uint32_t(n)); }
-};
 
 struct Arena {
     unsigned char wall[COLS * ROWS] = {};  // cell = column * ROWS + row

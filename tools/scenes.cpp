@@ -1,4 +1,5 @@
 #include "scenes.h"
+#include "prng.h"
 
 #include <allegro.h>
 
@@ -35,20 +36,6 @@ int dithered(float v, int x, int y)
     }
     return grey(LEVELS[LEVEL_COUNT - 1]);
 }
-
-// Small deterministic generator, so the pictures are the same on every build.
-struct Prng {
-    uint32_t state;
-    explicit Prng(uint32_t seed) : state(seed) {}
-    uint32_t next()
-    {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state;
-    }
-    int below(int n) { return int(next() % uint32_t(n)); }
-};
 
 uint32_t hash3(int x, int y, int z)
 {

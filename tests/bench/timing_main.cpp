@@ -100,19 +100,8 @@ int main()
         return 1;
 
     Resources res;
-    create_buffers(res);
-    textout_centre(res.back_buffer, font, "Loading...", 80, 55, makecol(255, 255, 255));
-    stretch_to_screen(res.back_buffer);
-
-    DATAFILE* data = load_datafile("#");
-    if (!data) {
-        allegro_message("Couldn't find datafile!\n");
+    if (!set_up_resources(res))
         return 1;
-    }
-    if (const char* missing = take_objects(res, data)) {
-        allegro_message("%s", missing);
-        return 1;
-    }
 
     Screen s;
     tick_counter = 0;
