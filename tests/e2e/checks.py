@@ -200,25 +200,30 @@ class FrameSet:
                 self.rows[y][f.rgb[y * stride:(y + 1) * stride]].add(key)
 
     def match(self, field):
-        """(top, bottom): the keys whose frames give the field's rows above
-        and below some row; the same set when the field is one whole frame.
-        None when no two frames make up the field."""
+        """(top, bottom): the keys whose frames give the field's first and
+        last band of rows; the same set when the field is one whole frame.
+        On a loaded machine a screenshot can span several updates, so any
+        number of bands is allowed, each from a later frame. None when some
+        row comes from none of the frames."""
         stride = FIELD_W * 3
         fits = [self.rows[y].get(field.rgb[y * stride:(y + 1) * stride], set()) for y in range(FIELD_H)]
-        below = [set(self.keys)]
-        for m in reversed(fits):
-            below.append(below[-1] & m)
-        below.reverse()  # below[k]: the keys that fit every row from k on
-        if below[0]:
-            return below[0], below[0]
-        above = set(self.keys)
-        for k in range(1, FIELD_H):
-            above &= fits[k - 1]
-            if not above:
+        whole = set(self.keys)
+        for m in fits:
+            whole &= m
+        if whole:
+            return whole, whole
+        bands, current = [], None
+        for m in fits:
+            if not m:
                 return None
-            if below[k]:
-                return above, below[k]
-        return None
+            if current and current & m:
+                current &= m
+            else:
+                if current:
+                    bands.append(current)
+                current = set(m)
+        bands.append(current)
+        return bands[0], bands[-1]
 
 
 def same_frame(field, frame, box=None, tol=0):

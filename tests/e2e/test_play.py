@@ -1,6 +1,6 @@
 """Play with the keyboard: the arena and the HUD, the start marker, walking,
-turning, both shots and their sound, the pause menu with its powers, and
-the jingle of the first level.
+turning, both shots, the pause menu with its powers; and what is heard: the
+jingle that starts the first level and a shot.
 
 The arena and the enemies differ per run, so nothing is looked for at fixed
 coordinates: tiles and sprites are found by their pictures in the built
@@ -506,7 +506,7 @@ class KeyboardPlayTest(PlayCase):
     def test_walk_turn_fire_pause_and_quit(self):
         upright = PICTURES["player"]
         for attempt in range(4):
-            g = self.game(KEYS, sound=True)
+            g = self.game(KEYS)
             first = self.enter_play(g)
             first.save_as("play-first")
             # Nothing has touched the player yet: full health, empty meter.
@@ -547,42 +547,23 @@ class KeyboardPlayTest(PlayCase):
         shot.save_as("walked-up")
         self.assertLessEqual(y, py - 4)
 
-        # Turn towards the way with the most room, a little past it and back:
-        # Right turns clockwise, Left anticlockwise, and the crosshair goes
-        # round the player at 20 pixels.
+        # Turn towards the way with the most room, a little back and there
+        # again: Right turns clockwise, Left anticlockwise, and the crosshair
+        # goes round the player at 20 pixels.
         f = self.look(g, lambda f: f, "a play frame")[0]
         u = f.crosshair_facing(px, y)
         if u is not None:  # near the top it may hide under the HUD or off the field
             self.assertAlmostEqual(u, 0.0, delta=8)
-        mark = self.crosshair_at(f, px, y)
-        blocked = blocked_cells(f, walls, box_cells(px - 4, y - 4) | (box_cells(*mark) if mark else set()))
-        # The turn is read off the crosshair, so it has to show there. Room
-        # for the spread counts first, then room for the crosshair past the
-        # target, where the turn may overshoot, then a crosshair that stays
-        # clear of the field's edges and the HUD in the walk that follows.
-        def clear(u):
-            ux, uy = heading(u)
-            return all(0 <= px + d * ux <= FW - 9 and 6 <= y + d * uy <= 105 for d in (20, 40))
-
-        def shows_crosshair(u):
-            ux, uy = heading(u)
-            x0, y0 = int(px + 0.5 + 20 * ux), int(y + 0.5 + 20 * uy)
-            return sum(1 for j, row in enumerate(PICTURES["crosshair"]) for i, c in enumerate(row)
-                       if c != MASK and Field.inside(x0 + i, y0 + j) and not in_hud(x0 + i, y0 + j)) >= 20
-        def margin(u):
-            way = 1 if u > 0 else -1
-            return next((d for d in range(-20, 72, 4) if not shows_crosshair(u + d * way)), 72)
-        facings = [u for u in map(wrap, range(32, 225, 8)) if margin(u) >= 32] or \
-            [u for u in map(wrap, range(32, 225, 8)) if margin(u) >= 4]
-        target = max(facings, key=lambda u: (min(40, room(blocked, px + 0.5, y + 0.5, u)), min(40, margin(u)),
-                                             clear(u), -abs(u)))
-        past = self.turn_to(g, px, y, 0.0, target + (20 if target > 0 else -20), tolerance=6)
-        facing = self.turn_to(g, px, y, past, target, tolerance=8)
-        self.assertTrue({"Left", "Right"} <= {w for key, _, _ in self.turns for w in key.split()}, self.turns)
+        target, clear = self.facing_to_shoot(f, walls, px, y)
+        way = 1 if target > 0 else -1
+        facing = self.turn_to(g, px, y, 0.0, target)
+        facing = self.turn_to(g, px, y, facing, target - 20 * way, tolerance=6)
+        facing = self.turn_to(g, px, y, facing, target)
+        self.assertEqual({key for key, _, _ in self.turns} & {"Left", "Right"}, {"Left", "Right"}, self.turns)
         start, shot = self.look(g, lambda f: self.crosshair_at(f, px, y),
-                                f"the crosshair of the player turned to {facing:.0f}, aiming at {target}: {self.turns}")
+                                f"the crosshair turned to {facing:.0f}, aiming at {target}: {self.turns}")
         shot.save_as("turned")
-        self.assertFalse(Field(shot).unshaken().shows(upright, px - 4, y - 4), f"the sprite did not turn: {self.turns}")
+        self.assertFalse(Field(shot).unshaken().shows(upright, px - 4, y - 4), f"still upright: {self.turns}")
 
         # Space fires a spread ahead: the cooldown has long been full.
         before = self.look(g, lambda f: f, "a play frame")[0]
@@ -658,11 +639,36 @@ class KeyboardPlayTest(PlayCase):
         g.tap("Escape")
         self.assertEqual(g.wait_exit(10), 0)
         self.assertEqual(g.messages, [])
-        # The jingle at the start, then after a silence (the walk and the
-        # turns) the shots and the pellets' booms.
-        spans = g.sound().spans()
-        self.assertGreaterEqual(len(spans), 2, f"sound spans {spans}")
-        self.assertGreater(spans[1][0] - spans[0][1], 0.5, f"no silence between jingle and shots: {spans}")
+
+    def facing_to_shoot(self, field, walls, px, y):
+        """A facing to turn to and shoot along from (px, y), and a test of
+        whether the crosshair stays clear of the field's edges and the HUD
+        in a walk along a facing.
+
+        The turn is read off the crosshair, so it has to show there and a
+        little short of it. Room for the spread counts first, then room for
+        the crosshair past the target, where the turn may overshoot, then a
+        crosshair that stays clear in the walk that follows."""
+        mark = self.crosshair_at(field, px, y)
+        blocked = blocked_cells(field, walls, box_cells(px - 4, y - 4) | (box_cells(*mark) if mark else set()))
+
+        def clear(u):
+            ux, uy = heading(u)
+            return all(0 <= px + d * ux <= FW - 9 and 6 <= y + d * uy <= 105 for d in (20, 40))
+
+        def shows_crosshair(u):
+            ux, uy = heading(u)
+            x0, y0 = int(px + 0.5 + 20 * ux), int(y + 0.5 + 20 * uy)
+            return sum(1 for i, j, _ in opaque(PICTURES["crosshair"])
+                       if Field.inside(x0 + i, y0 + j) and not in_hud(x0 + i, y0 + j)) >= 20
+
+        def margin(u):
+            way = 1 if u > 0 else -1
+            return next((d for d in range(-20, 72, 4) if not shows_crosshair(u + d * way)), 72)
+        facings = [u for u in map(wrap, range(32, 225, 8)) if margin(u) >= 4]
+        target = max(facings, key=lambda u: (min(40, room(blocked, px + 0.5, y + 0.5, u)), min(40, margin(u)),
+                                             clear(u), -abs(u)))
+        return target, clear
 
     def facing_now(self, g, px, y, near, sign=0):
         """The crosshair's facing in one frame, as a running angle near the
@@ -699,7 +705,7 @@ class KeyboardPlayTest(PlayCase):
             if len(readings) >= 2 and now - readings[0][0] >= hold:
                 return u
 
-    def turn_to(self, g, px, y, start, target, tolerance=10, timeout=20):
+    def turn_to(self, g, px, y, start, target, tolerance=8, timeout=20):
         """Turns with Left and Right in short presses, reading the facing off
         the crosshair after each, until it is within tolerance of target;
         returns it. Each key must turn its own way: Right clockwise."""
@@ -708,8 +714,11 @@ class KeyboardPlayTest(PlayCase):
         deadline = time.monotonic() + timeout
         while hidden or abs(target - facing) > tolerance:
             self.assertLess(time.monotonic(), deadline, f"turning to {target}: {self.turns}")
-            if not hidden:  # while it does not show, keep going the same way
+            if not hidden:
                 sign = 1 if target > facing else -1
+            elif hidden == 1 and abs(target - facing) <= 30:
+                sign = -sign  # just past the target, out of sight: back
+            # Else, out of sight on the way there: on the same way.
             key = "Right" if sign > 0 else "Left"
             with self.held(g, key):
                 time.sleep(0.1 if hidden or abs(target - facing) > 40 else 0.04)  # 2 units a tick
@@ -719,10 +728,12 @@ class KeyboardPlayTest(PlayCase):
             if now is None:
                 hidden += 1
                 continue
-            self.turns.append((key, round(facing), round(now)) if not hidden else
-                              (f"{key} x{hidden + 1}, the crosshair out of sight", round(facing), round(now)))
-            # A reading is off by up to a pixel at 20 pixels: 3 units.
-            self.assertGreater((now - facing) * sign, -4, f"{key} turned the other way: {self.turns}")
+            if hidden:
+                self.turns.append((f"{key} after {hidden} out of sight", round(facing), round(now)))
+            else:
+                self.turns.append((key, round(facing), round(now)))
+                # A reading is off by up to a pixel at 20 pixels: 3 units.
+                self.assertGreater((now - facing) * sign, -4, f"{key} turned the other way: {self.turns}")
             facing, hidden = now, 0
         return self.settle(g, px, y, facing) or facing
 
@@ -751,17 +762,35 @@ class KeyboardPlayTest(PlayCase):
         return max(ahead)[1] if len(ahead) == 1 else None
 
 
-class JingleTest(PlayCase):
-    def test_first_level_starts_with_the_jingle(self):
-        # The jingle starts with play, before anything can be shot.
+class SoundTest(PlayCase):
+    def test_the_jingle_starts_the_level_and_a_shot_sounds(self):
         g = self.game(KEYS, sound=True)
-        self.enter_play(g)
-        time.sleep(0.3)
+        first = self.enter_play(g)
+        started = time.monotonic()
+        # Space and Enter together once the cooldown is full (a second into
+        # the level): the tick that pauses still shoots, and the pause
+        # holds the pellets before any can reach a wall and boom. The
+        # sounds go on playing in the pause menu.
+        time.sleep(max(0.0, started + 1.3 - time.monotonic()))
+        g.keydown("space", "Return")
+        time.sleep(0.1)
+        g.keyup("Return")
+        time.sleep(0.05)
+        g.keyup("space")
+        self.wait_menu(g, PAUSE_LINES, ["> Resume <", "Activate Slow", "Activate Speed", "Quit"], "the pause menu")
+        time.sleep(1.5)  # the shot's sound, 1.3 s, plays out
         g.tap("Escape")
         self.assertEqual(g.wait_exit(10), 0)
-        sound = g.sound()
-        self.assertTrue(sound.has_sound(), "no jingle")
-        self.assertGreater(sound.peak(), 1000)
+        self.assertEqual(g.messages, [])
+        # The jingle (0.6 s) right at the start, then, after a silence, the
+        # shot (1.3 s, less at the pellets' higher pitch), and nothing else:
+        # no boom (1.5 s) ever comes. An enemy's shot hitting a wall could
+        # boom, but before the pause, and rarely so early.
+        spans = g.sound().spans()
+        self.assertGreaterEqual(len(spans), 2, f"sound spans {spans}")
+        self.assertLess(spans[0][1] - spans[0][0], 1.0, f"the first sound is no jingle: {spans}")
+        self.assertGreater(spans[-1][0] - spans[0][1], 0.2, f"no silence between jingle and shot: {spans}")
+        self.assertTrue(0.7 < spans[-1][1] - spans[-1][0] < 1.4, f"the last sound is no shot: {spans}")
 
 
 if __name__ == "__main__":

@@ -304,7 +304,8 @@ class GameOverTest(MousePlayCase):
             self.fail(f"the game did not end; health columns seen: {health[::20]}")
         # Nothing but the two lines (a frame caught while drawn may show
         # some of the arena still).
-        self.wait_menu(g, GAME_OVER_LINES, ["You made it to", "level: 0"], "the game-over screen").save_as("game-over")
+        shot = self.wait_menu(g, GAME_OVER_LINES, ["You made it to", "level: 0"], "the game-over screen")
+        shot.save_as("game-over")
         self.assertLess(min(health), 101, "health never fell")
 
         # Enter: the title picture, all but the blinking prompt's rows.
