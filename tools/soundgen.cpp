@@ -11,23 +11,18 @@
 #include <string>
 #include <vector>
 
+#include "prng.h"
 #include "wav.h"
 
 namespace {
 
 constexpr float PI = 3.14159265f;
 
+// White noise from -1 to 1.
 struct Noise {
-    uint32_t state;
-    explicit Noise(uint32_t seed) : state(seed) {}
-    // White noise from -1 to 1.
-    float next()
-    {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return float(state & 0xffffff) / float(0x7fffff) - 1.0f;
-    }
+    Prng prng;
+    explicit Noise(uint32_t seed) : prng(seed) {}
+    float next() { return float(prng.next() & 0xffffff) / float(0x7fffff) - 1.0f; }
 };
 
 // One-pole low-pass filter whose cut-off may change from sample to sample.
