@@ -6,6 +6,7 @@
 
 #include "data.h"
 #include "datacheck.h"
+#include "loop.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ bool set_up_resources(Resources& res)
     create_buffers(res);
     // Shown on whatever a new bitmap holds, while the datafile loads.
     textout_centre(res.back_buffer, font, "Loading...", 80, 55, makecol(255, 255, 255));
-    stretch_blit(res.back_buffer, screen, 0, 0, FIELD_W, FIELD_H, 0, 0, SCREEN_W, SCREEN_H);
+    stretch_to_screen(res.back_buffer);
 
     // At 8 bits the mask is palette index 0, which pink would not convert
     // to: keep transparency through the conversion so sprites stay cut out.

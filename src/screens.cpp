@@ -16,6 +16,14 @@ void menu_line(BITMAP* bmp, const char* plain, const char* selected, bool is_sel
     textout_centre(bmp, font, is_selected ? selected : plain, 80, y, white());
 }
 
+// Right Shift moves the selection down a menu of `items` lines, wrapping.
+void next_item(Screen& s, int items)
+{
+    if (++s.menu_selection == items)
+        s.menu_selection = 0;
+    wait_for_release(KEY_RSHIFT);
+}
+
 const char* start_prompt()
 {
     return use_mouse ? "[Press Enter]" : "[Press Start]";
@@ -62,11 +70,8 @@ void menu_tick(Screen& s, const Resources&)
             break;
         }
     }
-    if (key[KEY_RSHIFT]) {
-        if (++s.menu_selection == 3)
-            s.menu_selection = 0;
-        wait_for_release(KEY_RSHIFT);
-    }
+    if (key[KEY_RSHIFT])
+        next_item(s, 3);
     if (key[KEY_ESC])
         s.game_state = STATE_QUIT;
 }
@@ -113,11 +118,8 @@ void paused_tick(Screen& s, const Resources&)
             break;
         }
     }
-    if (key[KEY_RSHIFT]) {
-        if (++s.menu_selection == 4)
-            s.menu_selection = 0;
-        wait_for_release(KEY_RSHIFT);
-    }
+    if (key[KEY_RSHIFT])
+        next_item(s, 4);
     if (key[KEY_ESC])
         s.game_state = STATE_QUIT;
 }
