@@ -60,9 +60,14 @@ void new_intro_point(Screen& s)
     s.intro_y = static_cast<float>(80 + r * std::sin(q));
 }
 
+void stretch_frame(BITMAP* frame, BITMAP* onto, int width, int height)
+{
+    stretch_blit(frame, onto, 0, 0, FIELD_W, FIELD_H, 0, 0, width, height);
+}
+
 void stretch_to_screen(BITMAP* frame)
 {
-    stretch_blit(frame, screen, 0, 0, FIELD_W, FIELD_H, 0, 0, SCREEN_W, SCREEN_H);
+    stretch_frame(frame, screen, SCREEN_W, SCREEN_H);
 }
 
 void present_frame(const Resources& res)

@@ -55,3 +55,5 @@ void new_intro_point(Screen& s);
 // over the whole screen.
 void present_frame(const Resources& res);
 void stretch_to_screen(BITMAP* frame);
+// The same stretch onto width by height pixels of any bitmap.
+void stretch_frame(BITMAP* frame, BITMAP* onto, int width, int height);

@@ -12,15 +12,20 @@
 namespace {
 
 Harness* active = nullptr;
+BITMAP* presented = nullptr;
 
-// Headless presenters: there is no screen to stretch to, but the play
-// screen's shake still draws its two numbers per shaken frame, as the
-// real presentation does, so the random sequence stays the game's own.
-void present_nothing(const Resources&) {}
+// Headless presenters: there is no screen to stretch to, so they keep the
+// frame that would go out. The play screen's shake still draws its two
+// numbers per shaken frame, as the real presentation does, so the random
+// sequence stays the game's own.
+void present_back_buffer(const Resources& res)
+{
+    presented = res.back_buffer;
+}
 
 void present_play_headless(const Resources& res)
 {
-    shaken_frame(res);
+    presented = shaken_frame(res);
 }
 
 }  // namespace
@@ -48,10 +53,11 @@ Harness::Harness(const std::string& datafile)
     for (int i = 0; i < STATE_COUNT; ++i) {
         table_[i] = state_table[i];
         if (table_[i].present)
-            table_[i].present = i == STATE_PLAYING ? present_play_headless : present_nothing;
+            table_[i].present = i == STATE_PLAYING ? present_play_headless : present_back_buffer;
     }
 
     active = this;
+    presented = nullptr;
     release_hook = release;
     sound_log = &sounds_;
     tick_counter = 0;  // as main does just before its loop
@@ -62,6 +68,7 @@ Harness::~Harness()
     release_hook = nullptr;
     sound_log = nullptr;
     active = nullptr;
+    presented = nullptr;
     // Without the datafile only the bitmaps exist.
     if (res_.game_data) {
         release_resources(res_);
@@ -70,6 +77,11 @@ Harness::~Harness()
         destroy_bitmap(res_.flash_bitmap);
         destroy_bitmap(res_.shake_buffer);
     }
+}
+
+BITMAP* Harness::presented_frame() const
+{
+    return presented;
 }
 
 void Harness::release(int scancode)

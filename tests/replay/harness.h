@@ -83,6 +83,10 @@ public:
     // Back to the title with main's start values, as a new run would start.
     void restart();
 
+    // The field-sized frame the last drawing pass would have stretched to
+    // the screen (the shake buffer while play shakes); null before any.
+    BITMAP* presented_frame() const;
+
     int frame_every = 1;  // 0: no drawing at all
     Screen screen;
     Tally tally;

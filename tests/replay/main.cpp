@@ -1,8 +1,9 @@
 // zandrel-replay: the game's logic and drawing without a window.
 //
-//   zandrel-replay [--datafile PATH] [--seed N] [--frame-every N] SCRIPT
+//   zandrel-replay [--datafile PATH] [--seed N] [--frame-every N] [--shots DIR] SCRIPT
 //       plays SCRIPT (format in script.h) and prints the world's digest at
-//       every level set-up, level end, game over and quit, and at the end.
+//       every level set-up, level end, game over and quit, and at the end;
+//       with --shots its "shot" lines save pictures into DIR.
 //   zandrel-replay --soak [--datafile PATH] [--seed N] [--monkey N]
 //                  [--ticks N] [--rounds N] [--levels A-B] [--frame-every N]
 //       random play over levels A to B (default 0-25); prints a summary and
@@ -27,7 +28,7 @@ namespace {
 
 int usage()
 {
-    std::fputs("usage: zandrel-replay [--datafile PATH] [--seed N] [--frame-every N] SCRIPT\n"
+    std::fputs("usage: zandrel-replay [--datafile PATH] [--seed N] [--frame-every N] [--shots DIR] SCRIPT\n"
                "       zandrel-replay --soak [--datafile PATH] [--seed N] [--monkey N] [--ticks N]\n"
                "                      [--rounds N] [--levels A-B] [--frame-every N]\n",
                stderr);
@@ -47,6 +48,7 @@ int main(int argc, char** argv)
 {
     std::string datafile = ZANDREL_DATAFILE;
     std::string script_path;
+    std::string shots;
     bool soak = false;
     long long seed = 1;
     long long frame_every = -1;
@@ -60,6 +62,8 @@ int main(int argc, char** argv)
             soak = true;
         } else if (arg == "--datafile" && has_value) {
             datafile = argv[++i];
+        } else if (arg == "--shots" && has_value) {
+            shots = argv[++i];
         } else if (arg == "--levels" && has_value) {
             if (std::sscanf(argv[++i], "%d-%d", &opt.first_level, &opt.last_level) != 2 || opt.first_level < 0 ||
                 opt.last_level < opt.first_level || opt.last_level >= Tally::LEVELS)
@@ -84,7 +88,7 @@ int main(int argc, char** argv)
             return usage();
         }
     }
-    if (soak == !script_path.empty())
+    if (soak == !script_path.empty() || (soak && !shots.empty()))
         return usage();
 
     std::vector<Statement> script;
@@ -113,6 +117,5 @@ int main(int argc, char** argv)
     if (soak)
         return run_soak(h, opt, stdout);
     std::printf("# zandrel-replay seed %lld\n", seed);
-    run_script(h, script, stdout);
-    return 0;
+    return run_script(h, script, stdout, shots) ? 0 : 1;
 }

@@ -1,5 +1,7 @@
 #include "replay.h"
 
+#include <allegro.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -37,11 +39,25 @@ bool report_events(Harness& h, std::FILE* out, unsigned events)
     return h.screen.game_state == STATE_QUIT;
 }
 
+// The frame as the window shows it: stretched over 640 by 480 pixels.
+bool save_shot(const Harness& h, const std::string& path)
+{
+    BITMAP* frame = h.presented_frame();
+    if (!frame)
+        return false;
+    BITMAP* window = create_bitmap(640, 480);
+    stretch_frame(frame, window, window->w, window->h);
+    const bool saved = save_bmp(path.c_str(), window, nullptr) == 0;
+    destroy_bitmap(window);
+    return saved;
+}
+
 }  // namespace
 
-long long run_script(Harness& h, const std::vector<Statement>& script, std::FILE* out)
+bool run_script(Harness& h, const std::vector<Statement>& script, std::FILE* out, const std::string& shots)
 {
     bool quit = false;
+    bool saved = true;
     for (const Statement& st : script) {
         if (quit)
             break;
@@ -58,6 +74,13 @@ long long run_script(Harness& h, const std::vector<Statement>& script, std::FILE
         case Statement::DIGEST:
             report(h, out, "digest at line " + std::to_string(st.line));
             break;
+        case Statement::SHOT:
+            if (!shots.empty() && !save_shot(h, shots + "/" + st.name + ".bmp")) {
+                std::fprintf(stderr, "zandrel-replay: line %d: cannot save the frame as %s/%s.bmp\n", st.line,
+                             shots.c_str(), st.name.c_str());
+                saved = false;
+            }
+            break;
         case Statement::HOLD:
             for (int t = 0; t < st.ticks && !quit; ++t)
                 quit = report_events(h, out, h.step(st.input));
@@ -73,5 +96,5 @@ long long run_script(Harness& h, const std::vector<Statement>& script, std::FILE
         if (h.tally.setups[n] || h.tally.play_ticks[n])
             last_level = n;
     std::fputs(tally_summary(h.tally, 0, last_level).c_str(), out);
-    return h.tally.ticks;
+    return saved;
 }

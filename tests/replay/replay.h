@@ -4,10 +4,13 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "harness.h"
 #include "script.h"
 
-// Returns the number of ticks played.
-long long run_script(Harness& h, const std::vector<Statement>& script, std::FILE* out);
+// Pictures asked for by "shot" lines go into the folder shots; with an
+// empty one they are skipped. Returns false when one could not be written.
+bool run_script(Harness& h, const std::vector<Statement>& script, std::FILE* out,
+                const std::string& shots = "");

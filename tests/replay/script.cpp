@@ -84,6 +84,16 @@ bool parse_script(std::istream& in, std::vector<Statement>& out, std::string& er
                 return false;
             }
             st.kind = Statement::DIGEST;
+        } else if (w[0] == "shot") {
+            // The name becomes a file name: no folders, nothing hidden.
+            if (w.size() != 2 || w[1].find_first_not_of("abcdefghijklmnopqrstuvwxyz"
+                                                        "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_") !=
+                                     std::string::npos) {
+                error = where + "shot takes one name of letters, digits, '-' and '_'";
+                return false;
+            }
+            st.kind = Statement::SHOT;
+            st.name = w[1];
         } else {
             if (!number(w[0], 100000000, st.ticks)) {
                 error = where + "expected a tick count or a directive, found '" + w[0] + "'";

@@ -24,6 +24,10 @@
 //   level N            go through the level set-up into level N at once,
 //                      wherever the game is
 //   digest             print the world's digest now
+//   shot NAME          save the frame shown last, stretched to the
+//                      window's 640 by 480, as NAME.bmp in the folder
+//                      given by --shots (skipped without it); NAME is
+//                      letters, digits, '-' and '_'
 //
 // Example: from the title into the first level, turn right a quarter
 // turn, walk half a second, fire the spread shot once the cooldown is full:
@@ -43,12 +47,13 @@
 #include "harness.h"
 
 struct Statement {
-    enum Kind { HOLD, USE_MOUSE, FRAMES, LEVEL, DIGEST };
+    enum Kind { HOLD, USE_MOUSE, FRAMES, LEVEL, DIGEST, SHOT };
     Kind kind = HOLD;
     int line = 0;    // where it stands in the script, from 1
     int ticks = 0;   // HOLD
     int value = 0;   // USE_MOUSE (0 or 1), FRAMES, LEVEL
     Input input;     // HOLD; the pointer as the script has left it
+    std::string name;  // SHOT
 };
 
 // Reads a whole script. On a fault returns false with the line and what is
