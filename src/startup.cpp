@@ -5,6 +5,7 @@
 #include <ctime>
 #include <cstdlib>
 
+#include "signals.h"
 #include "world.h"
 
 void tick()
@@ -25,6 +26,7 @@ int init()
             allegro_message("Unable to initialise the game library!\nIs there a display?\n");
         return 1;
     }
+    catch_quit_signals();
     install_keyboard();
     install_mouse();
     install_timer();
