@@ -48,6 +48,16 @@ void end_when_display_lost()
     XSetErrorHandler(on_request_failed);
 }
 
+// Without the timer no logic tick would ever run: the game would draw the
+// title for ever and ignore every key.
+void timer_failed()
+{
+    if (allegro_error[0])
+        allegro_message("Error installing timer!\nError: %s", allegro_error);
+    else
+        allegro_message("Error installing timer!\n");
+}
+
 }  // namespace
 
 void tick()
@@ -72,12 +82,18 @@ int init()
     catch_quit_signals();
     install_keyboard();
     install_mouse();
-    install_timer();
+    if (install_timer() != 0) {
+        timer_failed();
+        return 1;
+    }
     if (install_sound(DIGI_AUTODETECT, MIDI_AUTODETECT, nullptr) != 0) {
         allegro_message("Error installing sound!\nError: %s", allegro_error);
         return 1;
     }
-    install_int_ex(tick, BPS_TO_TIMER(100));
+    if (install_int_ex(tick, BPS_TO_TIMER(100)) != 0) {
+        timer_failed();
+        return 1;
+    }
     text_mode(-1);
 
     // "config.cfg" is pushed over the library's own configuration and
