@@ -7,7 +7,7 @@ set -eu
 repo=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-"$repo/build"}
 
-packages="liballegro4-dev cmake g++ make pkg-config binutils libgtest-dev \
+packages="liballegro4-dev libx11-dev cmake g++ make pkg-config binutils libgtest-dev \
 libbenchmark-dev xvfb xdotool x11-utils imagemagick python3"
 
 missing=""

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Sets up, builds and runs every test: headless logic tests, replays, a soak
-# of random play, and the real game under Xvfb; then the headless tests and
-# the soak again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# of random play, and the real game under Xvfb; then the headless tests, the
+# soak and the real game's outside faults again under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
 # Fails when any test fails.
 set -eu
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -12,4 +13,4 @@ jobs=$(nproc)
 
 cmake -S "$repo" -B "$repo/build-asan" -DZANDREL_SANITIZE=ON > /dev/null
 cmake --build "$repo/build-asan" -j "$jobs"
-(cd "$repo/build-asan" && ctest -L "unit|soak" --output-on-failure -j "$jobs")
+(cd "$repo/build-asan" && ctest -L "unit|soak|faults" --output-on-failure -j "$jobs")

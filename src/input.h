@@ -2,7 +2,8 @@
 // same press.
 #pragma once
 
-// Spins, re-reading the library's key array, until key[scancode] is up.
+// Spins, re-reading the library's key array, until key[scancode] is up
+// or a quit signal arrives.
 void wait_for_release(int scancode);
 
 // Headless drivers have no input thread to release keys; they install a

@@ -9,6 +9,7 @@
 #include "level.h"
 #include "play.h"
 #include "screens.h"
+#include "signals.h"
 #include "world.h"
 
 // Indexed by GameState.
@@ -47,7 +48,9 @@ void loop_iteration(Screen& s, const Resources& res, const StateHandlers* table)
 
 void run_loop(Screen& s, const Resources& res)
 {
-    while (s.game_state != STATE_QUIT)
+    // A quit signal ends the loop like STATE_QUIT, also one that came while
+    // the game was loading.
+    while (s.game_state != STATE_QUIT && !quit_requested())
         loop_iteration(s, res, state_table);
 }
 

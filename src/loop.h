@@ -46,7 +46,7 @@ extern const StateHandlers state_table[STATE_COUNT];
 // One turn of the loop: a logic tick when one is pending, else a frame.
 void loop_iteration(Screen& s, const Resources& res, const StateHandlers* table);
 
-// Runs until the state becomes STATE_QUIT.
+// Runs until the state becomes STATE_QUIT or a quit signal arrives.
 void run_loop(Screen& s, const Resources& res);
 
 void new_intro_point(Screen& s);

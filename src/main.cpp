@@ -3,6 +3,7 @@
 
 #include "loop.h"
 #include "resources.h"
+#include "signals.h"
 #include "startup.h"
 #include "world.h"
 
@@ -20,6 +21,7 @@ int main()
     run_loop(s, res);
 
     release_resources(res);
+    end_by_quit_signal();
     return 0;
 }
 END_OF_MAIN()

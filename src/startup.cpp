@@ -1,11 +1,64 @@
 #include "startup.h"
 
 #include <allegro.h>
+#include <X11/Xlib.h>
+#include <unistd.h>
 
-#include <ctime>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
+#include "signals.h"
 #include "world.h"
+
+namespace {
+
+// Xlib's own handlers for a lost server connection and for a failed
+// request (the window destroyed from outside) call exit(), whose handlers
+// shut the library down and wait for ever on a lock that the library's X
+// thread holds. The game cannot go on without its display: it says so in
+// one line and ends at once.
+[[noreturn]] void display_lost(const char* why)
+{
+    char line[160];
+    const int n = std::snprintf(line, sizeof line, "zandrel: lost the display%s\n", why);
+    const ssize_t written = write(STDERR_FILENO, line, n);
+    static_cast<void>(written);
+    _exit(1);
+}
+
+int on_connection_lost(Display*)
+{
+    display_lost("");
+}
+
+int on_request_failed(Display* display, XErrorEvent* error)
+{
+    char text[80] = "";
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    char why[100];
+    std::snprintf(why, sizeof why, " (X error: %s)", text);
+    display_lost(why);
+}
+
+// The one thing the game sets below the library.
+void end_when_display_lost()
+{
+    XSetIOErrorHandler(on_connection_lost);
+    XSetErrorHandler(on_request_failed);
+}
+
+// Without the timer no logic tick would ever run: the game would draw the
+// title for ever and ignore every key.
+void timer_failed()
+{
+    if (allegro_error[0])
+        allegro_message("Error installing timer!\nError: %s", allegro_error);
+    else
+        allegro_message("Error installing timer!\n");
+}
+
+}  // namespace
 
 void tick()
 {
@@ -15,6 +68,7 @@ void tick()
 int init()
 {
     srand(static_cast<unsigned>(time(nullptr)));
+    end_when_display_lost();
 
     // Without a display the library is left half set up and every later
     // call would crash, so this one result is examined.
@@ -25,14 +79,21 @@ int init()
             allegro_message("Unable to initialise the game library!\nIs there a display?\n");
         return 1;
     }
+    catch_quit_signals();
     install_keyboard();
     install_mouse();
-    install_timer();
+    if (install_timer() != 0) {
+        timer_failed();
+        return 1;
+    }
     if (install_sound(DIGI_AUTODETECT, MIDI_AUTODETECT, nullptr) != 0) {
         allegro_message("Error installing sound!\nError: %s", allegro_error);
         return 1;
     }
-    install_int_ex(tick, BPS_TO_TIMER(100));
+    if (install_int_ex(tick, BPS_TO_TIMER(100)) != 0) {
+        timer_failed();
+        return 1;
+    }
     text_mode(-1);
 
     // "config.cfg" is pushed over the library's own configuration and
