@@ -62,7 +62,8 @@ def run_variant(variant, exe, xvfb):
             g.wait_shot(shows_title, what="the title")
             g.tap("Escape")
         g.wait_exit(15)
-    except (GameExited, GameTimeout) as e:
+    except (GameExited, GameTimeout, RuntimeError) as e:
+        # RuntimeError: an X call on a window that went away meanwhile.
         problem = str(e)
     finally:
         g.close()
