@@ -105,19 +105,21 @@ TEST(DatafileCheck, RefusesWhatTheLoaderCannotReadWhole)
     struct Case {
         const char* name;
         std::string bytes;
+        bool loader_takes_it = false;
     };
     std::vector<Case> cases;
     // A copy with fields of 16 or 32 bits set at these places.
-    auto damaged = [&](const char* name, std::vector<std::pair<size_t, uint32_t>> fields, int size) {
+    auto damaged = [&](const char* name, std::vector<std::pair<size_t, uint32_t>> fields, int size,
+                       bool loader_takes_it = false) {
         std::string bytes = plain;
         for (const auto& [at, value] : fields)
             put_be(bytes, at, value, size);
-        cases.push_back({name, bytes});
+        cases.push_back({name, bytes, loader_takes_it});
     };
     // The loader takes these, but the sample it hands back is longer than
     // the frames it read; at 2^31 frames its buffer is a few bytes.
-    damaged("a sound that claims 4 MB more than it holds", {{boom + 4, 0x00400000 + 33736}}, 4);
-    damaged("a sound of 2^31 frames", {{boom + 4, 0x80000000u}}, 4);
+    damaged("a sound that claims 4 MB more than it holds", {{boom + 4, get_be(plain, boom + 4) + 0x400000}}, 4, true);
+    damaged("a sound of 2^31 frames", {{boom + 4, 0x80000000u}}, 4, true);
     // The loader writes every pixel of a picture, present in the file or not.
     damaged("a 20000 by 20000 picture, over a gigabyte", {{player + 2, 20000}, {player + 4, 20000}}, 2);
     damaged("a picture whose size overflows the loader's arithmetic", {{player + 2, 65535}, {player + 4, 21846}}, 2);
@@ -129,6 +131,12 @@ TEST(DatafileCheck, RefusesWhatTheLoaderCannotReadWhole)
     for (const Case& c : cases) {
         TempFile file(c.bytes);
         EXPECT_FALSE(datafile_is_readable(file.path.c_str())) << c.name;
+        if (c.loader_takes_it) {
+            DATAFILE* data = load_datafile(file.path.c_str());
+            EXPECT_NE(data, nullptr) << c.name;
+            if (data)
+                unload_datafile(data);
+        }
     }
     EXPECT_FALSE(datafile_is_readable((VARIANTS + "/no such file.dat").c_str()));
 }
