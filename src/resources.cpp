@@ -7,6 +7,7 @@
 #include "data.h"
 #include "datacheck.h"
 #include "loop.h"
+#include "signals.h"
 
 namespace {
 
@@ -68,10 +69,14 @@ bool set_up_resources(Resources& res)
     // to: keep transparency through the conversion so sprites stay cut out.
     if (bitmap_color_depth(screen) == 8)
         set_color_conversion(COLORCONV_TOTAL | COLORCONV_KEEP_TRANS);
-    // The library's loader crashes or hangs on a damaged datafile instead of
-    // failing, so the file is walked once before it is handed over.
-    DATAFILE* data = datafile_is_whole("#") ? load_datafile("#") : nullptr;
+    // The library's loader crashes or hangs on some damaged datafiles
+    // instead of failing, so it is tried out of harm's way first.
+    DATAFILE* data = datafile_is_readable("#") ? load_datafile("#") : nullptr;
     if (!data) {
+        // A quit signal cut the load short: nothing is wrong with the file,
+        // and the loop will not start.
+        if (quit_requested())
+            return true;
         allegro_message("Couldn't find datafile!\n");
         return false;
     }

@@ -35,7 +35,8 @@ struct Resources {
 
 // The whole set-up before the loop: the buffers, the "Loading..." frame,
 // the datafile appended to the executable and its objects. False after a
-// failure, which has been shown with allegro_message.
+// failure, which has been shown with allegro_message. True, with no
+// datafile, when a quit signal cut the load short.
 bool set_up_resources(Resources& res);
 
 // Creates the three field-sized bitmaps; the flash one is cleared to white.

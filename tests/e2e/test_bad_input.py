@@ -24,7 +24,7 @@ import unittest
 
 from harness import DATAFILE as DAT_FILE
 from harness import (EXE, DatObject, Game, GameExited, GameTestCase, GameTimeout, Xvfb, appended_datafile,
-                     build_datafile, exedat_trailer, read_objects)
+                     build_datafile, exedat_trailer, read_objects, unpack_datafile)
 
 NO_DATAFILE = "Couldn't find datafile!\n"
 NO_IMAGES = "Can't find image files!\n"
@@ -474,6 +474,77 @@ class DamagedDatafileTest(BadInputCase):
         results = self.check(cases + own)
         # The walk through the game really reaches play, with the mixer on.
         self.assertTrue(results[own[0].name].heard, "the undamaged game played no sound on the way")
+
+
+# --------------------------------------------------------------------------
+# Damaged forms of datafiles that dat wrote in other ways
+
+
+VARIANTS = os.environ.get("ZANDREL_VARIANTS", "")
+EXTRA = 33  # where the variants keep the object they add to the game's
+
+
+def variant(name):
+    with open(os.path.join(VARIANTS, name + ".dat"), "rb") as f:
+        return f.read()
+
+
+class DamagedVariantTest(BadInputCase):
+    """A datafile with its objects compressed one by one, cut inside a
+    chunk; a 32-bit picture with a wrong size; fonts whose glyphs run past
+    their data."""
+
+    def test_cut_inside_a_chunk(self):
+        file = variant("per-object")
+        self.assertEqual(file[:4], b"slh.")
+        body = file[4:]
+        lay = _layout(body)
+        boom, title, grabber = index("boom"), index("title"), len(lay) - 1
+        cases = []
+        # The loader crashes on each; only the grabber's information may go.
+        for label, cut, want in (("inside the first sound's packed chunk", lay[boom][2] + 100, DATAFILE),
+                                 ("just after the first sound's sizes", lay[boom][2], DATAFILE),
+                                 ("inside the title's chunk", lay[title][2] + 1000, DATAFILE),
+                                 ("inside the last picture", lay[grabber - 1][2] + 10, DATAFILE),
+                                 ("inside the grabber information", lay[grabber][2] + 10, PLAY + DATAFILE)):
+            cases += cases_for(body_exes(f"per-object cut {label}", body[:cut]), want)
+        self.check(cases)
+
+    def test_a_32_bit_picture_of_the_wrong_size(self):
+        body = unpack_datafile(variant("picture-32"))
+        at = _layout(body)[EXTRA][2]
+        self.assertEqual(struct.unpack(">hHH", body[at:at + 6]), (32, 8, 8))
+        cases = []
+        # The loader reads missing pixels as whatever its end of data gives,
+        # so a picture too large for its data still loads; one whose size
+        # overflows its arithmetic crashes it.
+        for label, head, want in (("one pixel wider than its data", (32, 9, 8), PLAY + DATAFILE),
+                                  ("twice as tall as its data", (32, 8, 16), PLAY + DATAFILE),
+                                  ("0 wide", (32, 0, 8), PLAY + DATAFILE),
+                                  ("with alpha, 4 bytes a pixel", (-32, 8, 8), PLAY + DATAFILE),
+                                  ("65535 by 65535", (32, 65535, 65535), DATAFILE),
+                                  ("65535 by 16385, a size past 2^32 bytes", (32, 65535, 16385), DATAFILE)):
+            damaged = put(body, at, struct.pack(">hHH", *head))
+            cases += cases_for(body_exes(f"a 32-bit picture {label}", damaged), want)
+        self.check(cases)
+
+    def test_fonts_with_glyphs_past_their_data(self):
+        cases = []
+        for kind in ("font-bios16", "font-script"):
+            body = unpack_datafile(variant(kind))
+            at = _layout(body)[EXTRA][2]
+            ranges = struct.unpack(">h", body[at + 2:at + 4])[0]
+            end = struct.unpack(">i", body[at + 9:at + 13])[0]
+            # A mono glyph past the data comes out empty; a colour one, or
+            # a count the loader cannot allocate for, fails the load.
+            for label, damaged, want in (
+                    ("one glyph more", put(body, at + 9, struct.pack(">i", end + 1)), PLAY + DATAFILE),
+                    ("1000 glyphs more", put(body, at + 9, struct.pack(">i", end + 1000)), PLAY + DATAFILE),
+                    ("2^31 glyphs", put(body, at + 9, struct.pack(">i", 0x7FFFFFFF)), DATAFILE),
+                    ("a range more", put(body, at + 2, struct.pack(">h", ranges + 1)), DATAFILE),
+                    ("30000 ranges", put(body, at + 2, struct.pack(">h", 30000)), DATAFILE)):
+                cases += cases_for(body_exes(f"{kind} with {label}", damaged), want)
+        self.check(cases)
 
 
 # --------------------------------------------------------------------------
