@@ -113,7 +113,7 @@ Game(config=None, exe=None, *, display=True, depth=24, screen=(1024, 768),
   wait_field(fx, fy, colour, tol=None, timeout=15) -> Shot
   wait_change(ref, box=None, timeout=15) -> Shot
                           the first shot that differs from ref (in box).
-  watch(judge, timeout=15, what=None, hold=0.25, grabs=5)
+  watch(judge, timeout=15, what=None, hold=0.25, grabs=3)
                           yields (shot, value) for each shot that judge(shot)
                           knows as one whole frame (value not None); shots it
                           gives None are skipped unless they persist (see
@@ -164,7 +164,7 @@ Shot (a screenshot; coordinates are relative to its top-left corner)
   cpu                     (before, after): the game's cpu_time() around the
                           grab, for shots from Game.screenshot.
 
-Misfits(what, hold=0.25, grabs=5).see(shot, fits)
+Misfits(what, hold=0.25, grabs=3).see(shot, fits)
                           fails (AssertionError, the first misfit saved) once
                           grabs shots in a row over hold seconds of the game
                           running fit nothing: a wrong frame stays on the
@@ -1314,7 +1314,7 @@ class Game:
                                   f"last screen: {path}{self._report()}")
             time.sleep(interval)
 
-    def watch(self, judge, timeout=15, what=None, hold=0.25, grabs=5, interval=0.0):
+    def watch(self, judge, timeout=15, what=None, hold=0.25, grabs=3, interval=0.0):
         """Yields (shot, value) for each screenshot that judge(shot) knows as
         one whole frame (any value but None), until the caller stops.
         Shots it gives None are skipped, unless they persist (see Misfits),
@@ -1381,7 +1381,7 @@ class Misfits:
     least `grabs` shots and `hold` seconds of the game's own running
     (Game.cpu_time). The shots must come from Game.screenshot."""
 
-    def __init__(self, what, hold=0.25, grabs=5):
+    def __init__(self, what, hold=0.25, grabs=3):
         self.what = what
         self.hold = hold
         self.grabs = grabs

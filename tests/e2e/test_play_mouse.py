@@ -177,7 +177,8 @@ class MousePlayTest(MousePlayCase):
 
         # The keyboard's walking, turning and shooting keys do nothing here:
         # with them all down, the pointer turns the player to another side,
-        # so the game has run ticks with the keys down, and the player has
+        # so the game has run ticks with the keys down; they stay down while
+        # it runs past the gun's cooldown (a second), and the player has
         # neither walked nor turned by them nor fired.
         before = self.look(g, lambda f: f, "a play frame")[0]
         last = side
@@ -185,16 +186,21 @@ class MousePlayTest(MousePlayCase):
         quarters = SIDES[side][0]
         picture = turned(player, quarters)
         fired = []
+
+        def no_pellets(f):
+            # One lone pixel may be an enemy's shot passing by.
+            fired.extend(len(pellets(before, f, (px + 0.5, py + 0.5), q * 64, far=40)) for q in range(4))
+            return f
         with g.held("Up", "Down", "Left", "space", "Control_L"):
             mx, my = self.aim(g, px, py, side, 20)
-
-            def turned_only(f):
-                # One lone pixel may be an enemy's shot passing by.
-                fired.extend(pellets(before, f, (px + 0.5, py + 0.5), q * 64, far=40) for q in range(4))
-                return f.shows(picture, px - 4, py - 4) and f.shows(crosshair, mx // 4, my // 4)
-            _, shot = self.look(g, turned_only, f"the player facing {side} by the pointer, the keys down")
+            _, shot = self.look(g, lambda f: no_pellets(f).shows(picture, px - 4, py - 4)
+                                and f.shows(crosshair, mx // 4, my // 4),
+                                f"the player facing {side} by the pointer, the keys down")
             shot.save_as(f"keys-down-facing-{side}")
-        self.assertLess(max(map(len, fired)), 3, "the keyboard fired in mouse mode")
+            end = shot.cpu[1] + 1.3
+            while shot.cpu[0] < end:
+                _, shot = self.look(g, no_pellets, "a play frame")
+        self.assertLess(max(fired), 3, "the keyboard fired in mouse mode")
         self.look(g, lambda f: f.shows(picture, px - 4, py - 4),
                   "the player unmoved and unturned by the keyboard", timeout=3)
 

@@ -34,7 +34,7 @@ class TitleAndMenuTest(ScreenTestCase):
                 # it was. Escape goes up before Enter does, or the menu's
                 # first tick would quit.
                 with g.held("Escape"):
-                    g.run_for(0.1)
+                    g.run_for(0.1, what="the instructions screen to stay, Escape down")
                     g.take("Return")
                 g.keyup("Return")
                 self.wait_frame(g, menu_frame(1), f"{mode}-menu-back")
