@@ -23,8 +23,9 @@ Standard library only (the font comes from liballeg through ctypes).
     HeldMessages            a stand-in xmessage that waits for a go-ahead.
 
 The screens: title_frame(prompt=None), menu_frame(selected),
-pause_frame(selected, slow, speed), instructions_frame(prompt) are the
-exact 160x120 fields; ScreenTestCase adds wait_frame (until the field is
+pause_frame(selected, slow, speed), instructions_frame(prompt),
+intro_frame(ix, iy, zoom) are the exact 160x120 fields; intro_point(seed)
+is where a seeded game's intro square closes; ScreenTestCase adds wait_frame (until the field is
 exactly a frame), watch_title_blink, to_play (title to the arena) and
 play_goes_on (the arena keeps changing).
 """
@@ -33,11 +34,12 @@ import collections
 import ctypes
 import ctypes.util
 import functools
+import math
 import os
 import struct
 import time
 
-from harness import (DATAFILE, FIELD_H, FIELD_W, WHITE, GameTestCase, GameTimeout, Shot,
+from harness import (BLACK, DATAFILE, FIELD_H, FIELD_W, WHITE, GameTestCase, GameTimeout, Shot,
                      read_objects, unpack_datafile)
 
 TITLE, MAP = 16, 13
@@ -356,9 +358,38 @@ def instructions_frame(prompt):
     return f.shot()
 
 
+_NONZERO = bytes([0] + [1] * 255)
+
+
 def pixels_unlike(field, pic):
-    a, b = field.rgb, pic.rgb
-    return sum(1 for i in range(0, len(a), 3) if a[i:i + 3] != b[i:i + 3])
+    n = len(field.rgb)
+    differ = (int.from_bytes(field.rgb, "big") ^ int.from_bytes(pic.rgb, "big")).to_bytes(n, "big").translate(_NONZERO)
+    pixels = (int.from_bytes(differ[0::3], "big") | int.from_bytes(differ[1::3], "big")
+              | int.from_bytes(differ[2::3], "big"))
+    return pixels.to_bytes(n // 3, "big").count(1)
+
+
+def _float(v):
+    return struct.unpack("f", struct.pack("f", v))[0]
+
+
+def intro_point(seed):
+    """Where the level intro's square closes in a game seeded with seed
+    (Game's seed): the title's Enter makes the first two rand() draws, an
+    angle (256 a turn) and a distance under 35 from (80, 80); the game keeps
+    the point in floats. The test process's own rand() is the same libc's."""
+    libc = ctypes.CDLL(ctypes.util.find_library("c"))
+    libc.srand(ctypes.c_uint(seed))
+    a = libc.rand() % 256
+    r = libc.rand() % 35
+    q = a / 128.0 * _float(math.pi)
+    return _float(80 + r * math.cos(q)), _float(80 + r * math.sin(q))
+
+
+def intro_frame(ix, iy, zoom):
+    """The level intro with its square around the intro point (ix, iy)."""
+    x1, y1, x2, y2 = int(ix - zoom), int(iy - zoom), int(ix + 4 + zoom), int(iy + 4 + zoom)
+    return Frame(picture(MAP)).rect(x1, y1, x2, y2, WHITE).rect(x1 + 1, y1 + 1, x2 - 1, y2 - 1, BLACK).shot()
 
 
 def is_intro(field):

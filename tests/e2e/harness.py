@@ -113,7 +113,7 @@ Game(config=None, exe=None, *, display=True, depth=24, screen=(1024, 768),
   wait_field(fx, fy, colour, tol=None, timeout=15) -> Shot
   wait_change(ref, box=None, timeout=15) -> Shot
                           the first shot that differs from ref (in box).
-  watch(judge, timeout=15, what=None, hold=0.25, grabs=3)
+  watch(judge, timeout=15, what=None, hold=0.15, grabs=3)
                           yields (shot, value) for each shot that judge(shot)
                           knows as one whole frame (value not None); shots it
                           gives None are skipped unless they persist (see
@@ -126,7 +126,8 @@ Game(config=None, exe=None, *, display=True, depth=24, screen=(1024, 768),
                           the last mark (a frame counts even when unchanged).
   cpu_time() -> seconds   CPU time of the game's main thread: the game's own
                           clock, standing still while the machine keeps it
-                          waiting; with vsync = 0 a second is about 100 ticks.
+                          waiting; with vsync = 0 a second of it is at least
+                          100 ticks (more when the game catches up on some).
   run_for(seconds, timeout=60)
                           waits until the game has run that much longer; the
                           way to let N ticks pass, where a sleep would not.
@@ -164,7 +165,7 @@ Shot (a screenshot; coordinates are relative to its top-left corner)
   cpu                     (before, after): the game's cpu_time() around the
                           grab, for shots from Game.screenshot.
 
-Misfits(what, hold=0.25, grabs=3).see(shot, fits)
+Misfits(what, hold=0.15, grabs=3).see(shot, fits)
                           fails (AssertionError, the first misfit saved) once
                           grabs shots in a row over hold seconds of the game
                           running fit nothing: a wrong frame stays on the
@@ -662,10 +663,20 @@ class Shot:
 
     def field_shot(self, uniform=False):
         fw, fh = self.width // SCALE, self.height // SCALE
-        out = bytearray()
-        for fy in range(fh):
-            for fx in range(fw):
-                out += bytes(self.field(fx, fy, uniform))
+        if uniform:
+            out = bytearray()
+            for fy in range(fh):
+                for fx in range(fw):
+                    out += bytes(self.field(fx, fy, uniform))
+        else:
+            # Every 4th pixel of every 4th row, by slicing.
+            stride, out = self.width * 3, bytearray(fw * fh * 3)
+            for fy in range(fh):
+                row = self.rgb[fy * SCALE * stride:fy * SCALE * stride + fw * SCALE * 3]
+                line = bytearray(fw * 3)
+                for c in range(3):
+                    line[c::3] = row[c::SCALE * 3]
+                out[fy * fw * 3:(fy + 1) * fw * 3] = line
         return Shot(fw, fh, out, self.depth, self.origin, self.shots_dir)
 
     def crop(self, box):
@@ -1056,8 +1067,9 @@ class Game:
         """Seconds of CPU that the game's main thread has had: the game's own
         clock, which stands still while the machine keeps it waiting. With
         vsync = 0 the loop never sleeps, so a second of it is a second of
-        the game running: about 100 logic ticks and many frames. None once
-        the game has ended."""
+        the game running: hundreds of frames, and at least 100 logic
+        ticks (they come by the wall clock, and a game kept waiting catches
+        up on them in a burst). None once the game has ended."""
         pid = self.proc.pid if self.proc else None
         if pid is None:
             return None
@@ -1075,8 +1087,9 @@ class Game:
 
     def run_for(self, seconds, timeout=60, what=None):
         """Waits until the game's main thread has had `seconds` more CPU
-        time: lets the game run that long however busy the machine is.
-        Fails if the game ends first."""
+        time: lets the game run that long however busy the machine is (at
+        least 100 ticks a second with vsync = 0). Fails if the game ends
+        first."""
         what = what or f"the game to run for {seconds} s"
         start = self.cpu_time()
         deadline = time.monotonic() + timeout
@@ -1314,7 +1327,7 @@ class Game:
                                   f"last screen: {path}{self._report()}")
             time.sleep(interval)
 
-    def watch(self, judge, timeout=15, what=None, hold=0.25, grabs=3, interval=0.0):
+    def watch(self, judge, timeout=15, what=None, hold=0.15, grabs=3, interval=0.0):
         """Yields (shot, value) for each screenshot that judge(shot) knows as
         one whole frame (any value but None), until the caller stops.
         Shots it gives None are skipped, unless they persist (see Misfits),
@@ -1381,7 +1394,7 @@ class Misfits:
     least `grabs` shots and `hold` seconds of the game's own running
     (Game.cpu_time). The shots must come from Game.screenshot."""
 
-    def __init__(self, what, hold=0.25, grabs=3):
+    def __init__(self, what, hold=0.15, grabs=3):
         self.what = what
         self.hold = hold
         self.grabs = grabs

@@ -3,12 +3,13 @@
 # 10) at -j $(nproc) while half the cores are kept busy by CPU hogs, and
 # prints each run's result and the tally; fails if any run failed. Each
 # run's output goes to BUILD/stress/run-N.log.
-# Usage: sh tests/e2e/stress.sh [RUNS] [BUILD]   (after a full build)
+# Usage: sh tests/e2e/stress.sh [RUNS] [BUILD]   (after a full build);
+# HOGS=N sets the number of hogs.
 set -eu
 runs=${1:-10}
 build=$(cd "${2:-$(dirname "$0")/../../build}" && pwd)
 jobs=$(nproc)
-hogs=$((jobs / 2))
+hogs=${HOGS:-$((jobs / 2))}
 mkdir -p "$build/stress"
 
 pids=""

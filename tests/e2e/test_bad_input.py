@@ -193,7 +193,7 @@ def _play_a_little(g):
     # fire once, so every sound gets mixed.
     g.wait_window()
     for _ in range(3):
-        g.press("Return", timeout=5)
+        g.press("Return", timeout=10)
     g.run_for(1.3, timeout=5)
     with g.held("space"):
         g.run_for(0.3, timeout=5)

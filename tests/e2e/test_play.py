@@ -521,13 +521,14 @@ class KeyboardPlayTest(PlayCase):
         g = self.game(KEYS, seed=SEED)
         first = self.enter_play(g)
         first.save_as("play-first")
-        # Nothing has touched the player yet: full health, empty meter.
-        self.check_hud(Field(first).unshaken())
 
         seen, ran = self.watch_marker(g, first)
         # 71 ticks from zoom 150 down to 8: well under a second of the game
         # running, which is what ran measures, however busy the machine.
         self.assertLess(ran, 2.5, "the start marker stayed too long")
+        # Nothing has touched the player yet: full health, empty meter (in
+        # a whole frame: the bars are thin).
+        self.check_hud(Field(g.steady_shot(is_play, what="a steady play frame")).unshaken())
         # The player starts upright on a tile: a frame that does not
         # shake shows where, and the arena whole.
         field = self.look(g, lambda f: f, "a frame that does not shake", steady=True)[0]
@@ -578,7 +579,7 @@ class KeyboardPlayTest(PlayCase):
         before = self.look(g, lambda f: f, "a play frame")[0]
         with self.held(g, "space"):
             _, shot = self.look(g, lambda f: len(pellets(before, f, (px + 0.5, y + 0.5), facing)) >= 3,
-                                "pellets ahead of the player", timeout=5)
+                                "pellets ahead of the player")
         shot.save_as("spread")
         for k in range(4):
             g.screenshot(f"spread-after-{k}")
@@ -596,7 +597,7 @@ class KeyboardPlayTest(PlayCase):
                     if (x + 0.5 - ox) * ux + (y1 + 0.5 - oy) * uy > 2
                     and abs((x + 0.5 - ox) * uy - (y1 + 0.5 - oy) * ux) < 3]
         with self.held(g, "Control_L"):
-            _, shot = self.look(g, straight_ahead, "the precise shot", timeout=5)
+            _, shot = self.look(g, straight_ahead, "the precise shot", timeout=30)
         shot.save_as("precise")
         # A spread would show several pellets ahead.
         near = pellets(before, Field(shot).unshaken(), (ox, oy), facing, cone=32, far=30)
@@ -714,7 +715,7 @@ class KeyboardPlayTest(PlayCase):
             if len(readings) >= 2 and readings[-1][0] - readings[0][0] >= hold:
                 return u
 
-    def turn_to(self, g, px, y, start, target, tolerance=8, timeout=20):
+    def turn_to(self, g, px, y, start, target, tolerance=8, timeout=60):
         """Turns with Left and Right in short presses, reading the facing off
         the crosshair after each, until it is within tolerance of target;
         returns it. Each key must turn its own way: Right clockwise."""

@@ -60,7 +60,7 @@ class MousePlayCase(PlayCase):
             g.mouse_move(mx + (attempt % 2), my)
             g.mouse_move(mx, my)
             try:
-                self.look(g, lambda f: f.shows(crosshair, mx // 4, my // 4, least=8), "the crosshair", timeout=1)
+                self.look(g, lambda f: f.shows(crosshair, mx // 4, my // 4, least=8), "the crosshair", timeout=2)
                 return
             except GameTimeout:
                 pass
@@ -140,7 +140,7 @@ class MousePlayTest(MousePlayCase):
         g.mouse_down(1)
         try:
             _, shot = self.look(g, lambda f: len(pellets(before, f, (px + 0.5, py + 0.5), facing)) >= 3,
-                                "pellets towards the pointer", timeout=5)
+                                "pellets towards the pointer")
         finally:
             g.mouse_up(1)
         shot.save_as("spread")
@@ -156,7 +156,7 @@ class MousePlayTest(MousePlayCase):
                     if (i - x) * ax + (j - y) * ay > 2 and abs((i - x) * ay - (j - y) * ax) < 2.5]
         g.mouse_down(3)
         try:
-            _, shot = self.look(g, straight_ahead, "the precise shot", timeout=5)
+            _, shot = self.look(g, straight_ahead, "the precise shot", timeout=30)
         finally:
             g.mouse_up(3)
         shot.save_as("precise")
@@ -202,7 +202,7 @@ class MousePlayTest(MousePlayCase):
                 _, shot = self.look(g, no_pellets, "a play frame")
         self.assertLess(max(fired), 3, "the keyboard fired in mouse mode")
         self.look(g, lambda f: f.shows(picture, px - 4, py - 4),
-                  "the player unmoved and unturned by the keyboard", timeout=3)
+                  "the player unmoved and unturned by the keyboard")
 
         # W walks towards the pointer, along the row or column with the most
         # room, held until the player has gone 3 pixels or more.

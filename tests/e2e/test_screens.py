@@ -2,12 +2,11 @@
 meets them: what each screen shows, pixel for pixel, and how Enter, right
 Shift and Escape move between them."""
 
-import math
 import unittest
 
-from checks import (ENTER, FAST, MAP, MOUSE, START, Frame, FrameSet, ScreenTestCase, instructions_frame,
-                    intro_square, is_intro, menu_frame, pause_frame, picture, title_frame)
-from harness import BLACK, RSHIFT, WHITE, Misfits
+from checks import (ENTER, FAST, MOUSE, START, FrameSet, ScreenTestCase, instructions_frame, intro_frame, intro_point,
+                    is_intro, menu_frame, pause_frame, title_frame)
+from harness import RSHIFT
 
 
 class TitleAndMenuTest(ScreenTestCase):
@@ -55,51 +54,45 @@ class TitleAndMenuTest(ScreenTestCase):
         self.assertEqual(g.messages, [])
 
 
-def intro_frame(ix, iy, zoom):
-    """The level intro with its square around the intro point (ix, iy)."""
-    x1, y1, x2, y2 = int(ix - zoom), int(iy - zoom), int(ix + 4 + zoom), int(iy + 4 + zoom)
-    return Frame(picture(MAP)).rect(x1, y1, x2, y2, WHITE).rect(x1 + 1, y1 + 1, x2 - 1, y2 - 1, BLACK).shot()
+# The game's rand() seed for the level intro (see Game's seed).
+SEED = 1700000193
 
 
 class LevelIntroTest(ScreenTestCase):
-    def test_square_closes_in_on_a_point_of_the_globe(self):
-        g = self.game(FAST)
+    def test_square_closes_in_on_the_intro_point(self):
+        # Each frame is the map with the square around the point that the
+        # seed gives, at a zoom that only shrinks until the square is 13
+        # pixels wide (its bottom edge may lie below the field). A shot that
+        # is none of them was caught while a frame went out, unless such
+        # shots persist.
+        ix, iy = intro_point(SEED)
+        squares = FrameSet({zoom: intro_frame(ix, iy, zoom) for zoom in range(4, 101)})
+        g = self.game(FAST, seed=SEED)
         g.wait_window()
         g.press("Return")
         self.wait_frame(g, menu_frame(0), "menu")
         g.press("Return")
-        # Every shot on the way in, until the square stops 13 pixels wide
-        # (its bottom edge may lie below the field).
-        seen = []
 
-        def closed(shot):
+        def judge(shot):
             field = shot.field_shot()
-            if is_intro(field):
-                seen.append((shot, field))
-            return intro_square(field)[2] == 13
-
-        g.wait_shot(closed, what="the square at its smallest")
-        x1, y1, _, _ = intro_square(seen[-1][1])
-        self.wait_frame(g, intro_frame(x1 + 4, y1 + 4, 4), "intro-final")
-        # Its 4x4 core starts at the intro point, less than 35 pixels from (80, 80).
-        self.assertLess(math.hypot(x1 + 4.5 - 80, y1 + 4.5 - 80), 35.8)
-        # Each earlier frame is the same square with more room around the
-        # point: the intro point's fraction only shows where a corner
-        # truncates from below 0. A shot that is none of them was caught
-        # while a frame went out, unless such shots persist.
-        squares = FrameSet({(zoom, fx, fy): intro_frame(x1 + 4 + fx, y1 + 4 + fy, zoom)
-                            for zoom in range(4, 101) for fx in (0.0, 0.5) for fy in (0.0, 0.5)})
-        misfits = Misfits(f"level intro frames that are no square around ({x1 + 4}, {y1 + 4})")
-        zooms = []
-        for shot, field in seen:
+            if field.rgb == menu_frame(0).rgb:
+                return "menu"
             keys = squares.whole(field)
-            misfits.see(shot, keys is not None)
-            found = {key[0] for key in keys or ()}
-            if len(found) == 1 and found != {4} and found != set(zooms[-1:]):
-                zooms.append(found.pop())
-                shot.save_as(f"intro-zoom-{zooms[-1]}")
-        self.assertGreaterEqual(len(zooms), 2, "the square was not seen closing in")
+            return min(keys) if keys else None
+        zooms = []
+        for shot, zoom in g.watch(judge, what=f"level intro frames with a square around ({ix:.2f}, {iy:.2f})"):
+            if zoom == "menu":
+                self.assertEqual(zooms, [], "the menu came back")
+                continue
+            if zoom not in zooms[-1:]:
+                zooms.append(zoom)
+                shot.save_as(f"intro-zoom-{zoom}")
+            if zoom == 4:
+                break
+        self.assertGreaterEqual(len(zooms), 3, f"the square was not seen closing in: {zooms}")
         self.assertEqual(zooms, sorted(zooms, reverse=True), "the square grew")
+        # Where it stops it stays.
+        self.wait_frame(g, intro_frame(ix, iy, 4), "intro-final")
         self.assertEqual(g.hold_until_exit("Escape"), 0)
         self.assertEqual(g.messages, [])
 

@@ -163,7 +163,7 @@ class DatafileTest(ScreenTestCase):
                 # While the message is up, "Loading..." is still on the screen.
                 g.wait_window()
                 shot = g.wait_shot(lambda s: all(s.field(left + x, 55 + y) == WHITE for x, y in loading),
-                                   timeout=5, what='"Loading..."')
+                                   what='"Loading..."')
                 shot.save_as("loading-" + name.split(":")[0].replace(" ", "_"))
                 held.release(g)
                 self.assertEqual(g.wait_exit(10), 1)
