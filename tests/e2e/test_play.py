@@ -819,12 +819,14 @@ class SoundTest(PlayCase):
         self.assertEqual(g.messages, [])
 
         # What is heard, in the mix's own time, where nothing but lengths
-        # and waveforms count: the jingle, 0.6 s at its own pitch, starts
-        # the level; then, after a silence, the shot, whose voices play at
-        # 1000 to 1099 (1.27 s down to 1.16 s long); and nothing else. A
-        # boom is 1.39 s or longer and would also lengthen any sound it
-        # overlapped. A voice started a mixing period after the others
-        # may add a little.
+        # and waveforms count. The jingle starts the level: its last sample
+        # that is not silence comes 0.597 s in, at its own pitch. Then, after
+        # a silence, the shot, whose voices play at 1000 to 1099: its last
+        # sound comes 1.21 s after its onset at the latest, less at a higher
+        # pitch, and its faintest end may round away in the mix at half
+        # volume. Nothing else: a boom lasts 1.38 s or more, and would
+        # lengthen any sound it overlapped. A voice started a mixing period
+        # after the others may add a little.
         snd = g.sound()
         spans = [(snd.onset(a - 0.01), b) for a, b in snd.spans(threshold=0, gap=0.02)]
         self.assertEqual(len(spans), 2, f"the sounds heard: {spans}")
@@ -832,12 +834,12 @@ class SoundTest(PlayCase):
         kind, scores = heard_as(snd, jingle)
         self.assertEqual(kind[:2], ("zdl", 1000), f"the first sound is no jingle: {scores}")
         self.assertGreater(kind[2], 0.9, f"the first sound is no jingle: {scores}")
-        self.assertTrue(0.59 <= jingle_end - jingle <= 0.66, f"the jingle's length: {spans}")
+        self.assertTrue(0.58 <= jingle_end - jingle <= 0.66, f"the jingle's length: {spans}")
         kind, scores = heard_as(snd, shot)
         self.assertEqual(kind[0], "shotgun", f"the second sound is no shot: {scores}")
         self.assertIn(kind[1], range(1000, 1100), f"the shot is no spread: {kind}")
         self.assertGreater(kind[2], 0.4, f"the second sound is no shot: {scores}")
-        self.assertTrue(1.15 <= shot_end - shot <= 1.33, f"the shot's length: {spans}")
+        self.assertTrue(0.8 <= shot_end - shot <= 1.3, f"the shot's length: {spans}")
 
 
 if __name__ == "__main__":
