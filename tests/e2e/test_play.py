@@ -2,8 +2,10 @@
 turning, both shots, the pause menu with its powers; and what is heard: the
 jingle that starts the first level and a shot.
 
-The arena and the enemies differ per run, so nothing is looked for at fixed
-coordinates: tiles and sprites are found by their pictures in the built
+The tests pin the game's rand() seed (SEED), so the arena and the enemies
+are the same every run; still nothing is looked for at fixed coordinates,
+and what the test relies on from the level is asserted where it is used:
+tiles and sprites are found by their pictures in the built
 datafile (the player starts upright, centred on a tile), the facing from the
 crosshair, which keyboard mode draws 20 pixels ahead of the player, and
 pellets as lone white or black pixels that a frame gained over one from
@@ -392,6 +394,7 @@ class PlayCase(GameTestCase):
         # A frame caught while the game was drawing it can lack the marker:
         # gone means gone from three frames in a row. It lives 72 ticks.
         while misses < 3:
+            self.assertTrue(g.running, "the game ended while the start marker was watched")
             ran = (shot.cpu[0] or start) - start
             self.assertLess(ran, 10, "the start marker does not go away")
             if not seen and ran > 3:
