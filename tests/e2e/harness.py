@@ -165,13 +165,14 @@ Shot (a screenshot; coordinates are relative to its top-left corner)
   cpu                     (before, after): the game's cpu_time() around the
                           grab, for shots from Game.screenshot.
 
+  tol is the largest difference allowed per channel; None means 0 at depth 24
+  and 8 at depth 16 (where Allegro keeps only 5 or 6 bits a channel).
+
 Misfits(what, hold=0.15, grabs=3).see(shot, fits)
                           fails (AssertionError, the first misfit saved) once
                           grabs shots in a row over hold seconds of the game
                           running fit nothing: a wrong frame stays on the
                           screen, a torn shot is gone with the next frame.
-  tol is the largest difference allowed per channel; None means 0 at depth 24
-  and 8 at depth 16 (where Allegro keeps only 5 or 6 bits a channel).
 
 Sound (16-bit PCM read with the wave module, or from a header left unfinished)
   rate, channels, frames, duration, samples (array of ints, interleaved)
