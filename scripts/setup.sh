@@ -8,7 +8,7 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-"$repo/build"}
 
 packages="liballegro4-dev libx11-dev cmake g++ make pkg-config binutils libgtest-dev \
-libbenchmark-dev xvfb xdotool x11-utils imagemagick python3"
+libbenchmark-dev xvfb xdotool x11-utils libxdamage1 imagemagick python3"
 
 missing=""
 for p in $packages; do

@@ -12,29 +12,34 @@ Standard library only (the font comes from liballeg through ctypes).
                             (dx, dy) offsets from its top-left corner.
     frame_mismatches(field, frame, box=None, tol=0, limit=10)
                             [(x, y, shown, wanted)]; same_frame(...) -> bool
-    FrameSet({key: frame}).match(field) -> (top keys, bottom keys) or None
-                            which frames make up a field, also one caught
-                            while the window was half updated.
+    FrameSet({key: frame}).whole(field) -> keys or None
+                            the frames the field is, whole; .match(field) ->
+                            (top keys, bottom keys) or None: which frames
+                            make up a field caught while the window was
+                            half updated.
     colour_map(field, picture, skip=())    {picture colour: shown colour};
                             raises when one colour is shown as two.
     window_size(game)       (width, height) of the game's window.
     HeldMessages            a stand-in xmessage that waits for a go-ahead.
 
 The screens: title_frame(prompt=None), menu_frame(selected),
-pause_frame(selected, slow, speed), instructions_frame(prompt) are the
-exact 160x120 fields; ScreenTestCase adds wait_frame (until the field is
-exactly a frame), watch_title_blink and to_play (title to the arena).
+pause_frame(selected, slow, speed), instructions_frame(prompt),
+intro_frame(ix, iy, zoom) are the exact 160x120 fields; intro_point(seed)
+is where a seeded game's intro square closes; ScreenTestCase adds wait_frame (until the field is
+exactly a frame), watch_title_blink, to_play (title to the arena) and
+play_goes_on (the arena keeps changing).
 """
 
 import collections
 import ctypes
 import ctypes.util
 import functools
+import math
 import os
 import struct
 import time
 
-from harness import (DATAFILE, FIELD_H, FIELD_W, WHITE, GameTestCase, GameTimeout, Shot,
+from harness import (BLACK, DATAFILE, FIELD_H, FIELD_W, WHITE, GameTestCase, GameTimeout, Shot,
                      read_objects, unpack_datafile)
 
 TITLE, MAP = 16, 13
@@ -199,6 +204,17 @@ class FrameSet:
             for y in range(FIELD_H):
                 self.rows[y][f.rgb[y * stride:(y + 1) * stride]].add(key)
 
+    def whole(self, field):
+        """The keys of the frames that the field is, whole, in every row;
+        None when it is no one frame (torn, or none of them)."""
+        stride = FIELD_W * 3
+        keys = set(self.keys)
+        for y in range(FIELD_H):
+            keys &= self.rows[y].get(field.rgb[y * stride:(y + 1) * stride], set())
+            if not keys:
+                return None
+        return keys
+
     def match(self, field):
         """(top, bottom): the keys whose frames give the field's first and
         last band of rows; the same set when the field is one whole frame.
@@ -342,9 +358,38 @@ def instructions_frame(prompt):
     return f.shot()
 
 
+_NONZERO = bytes([0] + [1] * 255)
+
+
 def pixels_unlike(field, pic):
-    a, b = field.rgb, pic.rgb
-    return sum(1 for i in range(0, len(a), 3) if a[i:i + 3] != b[i:i + 3])
+    n = len(field.rgb)
+    differ = (int.from_bytes(field.rgb, "big") ^ int.from_bytes(pic.rgb, "big")).to_bytes(n, "big").translate(_NONZERO)
+    pixels = (int.from_bytes(differ[0::3], "big") | int.from_bytes(differ[1::3], "big")
+              | int.from_bytes(differ[2::3], "big"))
+    return pixels.to_bytes(n // 3, "big").count(1)
+
+
+def _float(v):
+    return struct.unpack("f", struct.pack("f", v))[0]
+
+
+def intro_point(seed):
+    """Where the level intro's square closes in a game seeded with seed
+    (Game's seed): the title's Enter makes the first two rand() draws, an
+    angle (256 a turn) and a distance under 35 from (80, 80); the game keeps
+    the point in floats. The test process's own rand() is the same libc's."""
+    libc = ctypes.CDLL(ctypes.util.find_library("c"))
+    libc.srand(ctypes.c_uint(seed))
+    a = libc.rand() % 256
+    r = libc.rand() % 35
+    q = a / 128.0 * _float(math.pi)
+    return _float(80 + r * math.cos(q)), _float(80 + r * math.sin(q))
+
+
+def intro_frame(ix, iy, zoom):
+    """The level intro with its square around the intro point (ix, iy)."""
+    x1, y1, x2, y2 = int(ix - zoom), int(iy - zoom), int(ix + 4 + zoom), int(iy + 4 + zoom)
+    return Frame(picture(MAP)).rect(x1, y1, x2, y2, WHITE).rect(x1 + 1, y1 + 1, x2 - 1, y2 - 1, BLACK).shot()
 
 
 def is_intro(field):
@@ -360,7 +405,7 @@ def intro_square(field):
 
 
 class ScreenTestCase(GameTestCase):
-    def wait_frame(self, g, want, name, timeout=10):
+    def wait_frame(self, g, want, name, timeout=15):
         """Waits until the field is exactly want; saves the screen as name."""
         last = []
 
@@ -379,36 +424,51 @@ class ScreenTestCase(GameTestCase):
 
     def watch_title_blink(self, g, prompt, name):
         """Every frame is the title picture with or without the prompt, and
-        both kinds come and go: shown, hidden, shown (or the other way)."""
+        both kinds come and go: shown, hidden, shown (or the other way). A
+        shot that is neither fails only if such shots persist."""
         frames = {"shown": title_frame(prompt), "hidden": title_frame()}
         both = FrameSet(frames)
-        states, deadline = [], time.monotonic() + 10
-        while True:
-            shot = g.screenshot()
-            field = shot.field_shot()
-            fit = both.match(field)
-            if fit is None and states:
-                self.fail(f"a title frame that is neither picture alone nor picture with {prompt!r}: "
-                          f"{frame_mismatches(field, frames['hidden'], limit=6)}")
-            state = next(iter(fit[0])) if fit and fit[0] == fit[1] and len(fit[0]) == 1 else None
-            if state and (not states or states[-1] != state):
+        # "Loading..." comes first: the watch starts at the first title frame.
+        self.wait_frame_in(g, frames.values(), f"{name}-first")
+        states = []
+
+        def judge(shot):
+            keys = both.whole(shot.field_shot())
+            return next(iter(keys)) if keys else None
+        for shot, state in g.watch(judge, timeout=20, what=f"the title's frames, with and without {prompt!r}"):
+            if not states or states[-1] != state:
                 states.append(state)
                 shot.save_as(f"{name}-{state}")
             if len(states) >= 3:
                 return shot
-            if time.monotonic() > deadline:
-                raise GameTimeout(f"the prompt did not blink: saw {states}")
-            time.sleep(0.02)
+
+    def wait_frame_in(self, g, frames, name, timeout=15):
+        """Waits until the field is exactly one of the frames; saves it as name."""
+        wanted = {f.rgb for f in frames}
+        shot = g.wait_shot(lambda s: s.field_shot().rgb in wanted, timeout, f"the {name} screen")
+        shot.save_as(name)
+        return shot
 
     def to_play(self, g):
         """Title -> menu -> level intro -> play; returns the first play shot.
         Works at any colour depth: only the menu is compared exactly."""
-        g.tap("Return")
+        g.press("Return")
         self.wait_frame(g, menu_frame(0), "menu")
-        g.tap("Return")
-        intro = g.wait_shot(lambda s: s.field_shot().rgb != menu_frame(0).rgb,
-                            what="the level intro").field_shot()
-        g.tap("Return")
+        g.press("Return")
+        # A whole intro frame: one caught while the menu was still partly
+        # on the screen would make the rest of the intro look like the arena.
+        intro = g.steady_shot(lambda s: s.field_shot().rgb != menu_frame(0).rgb,
+                              what="the level intro").field_shot()
+        g.press("Return")
         # Far more changed than the intro's square could: the arena.
         return g.wait_shot(lambda s: pixels_unlike(s.field_shot(), intro) > 4000,
                            what="the play screen")
+
+    def play_goes_on(self, g, changes=20):
+        """The play screen keeps changing: the start marker shrinks every
+        tick, the enemies walk. Each change is a tick or more that the game
+        ran and drew, however slowly the machine lets it."""
+        shot = g.screenshot()
+        for _ in range(changes):
+            shot = g.wait_change(shot)
+        return shot

@@ -7,10 +7,16 @@ environment variables:
     ZANDREL_BARE      the same game without a datafile (file name zandrel-nodata)
     ZANDREL_DATAFILE  the datafile built from data/
     ZANDREL_SHOTS     where screenshots go (build/e2e-shots); one folder per test
+    ZANDREL_PRELOADS  the built tests/preload libraries (fixed_time.so for
+                      Game(seed=...))
 
 Run them all with `ctest --test-dir build -L e2e -j8 --output-on-failure`
 (after a full build), or one file by hand from this folder with those
-variables set: `python3 -m unittest -v test_smoke`.
+variables set: `python3 -m unittest -v test_smoke`. `sh stress.sh` runs the
+label ten times with half the cores kept busy.
+
+These tests share the machine with other work: wait for what the screen or
+the sound shows, and let the game run (run_for) rather than sleep.
 
 Typical use::
 
@@ -22,8 +28,7 @@ Typical use::
             g.wait_window()
             shot = g.wait_shot(lambda s: not s.is_black(), what="the title")
             shot.save_as("title")                 # build/e2e-shots/<test id>/title.png
-            g.tap("Escape")
-            self.assertEqual(g.wait_exit(10), 0)
+            self.assertEqual(g.hold_until_exit("Escape"), 0)
             self.assertEqual(g.messages, [])
 
 `Game` is also a context manager (``with Game(...) as g:``) for use outside a
@@ -32,7 +37,7 @@ ends, fails or raises.
 
 Game(config=None, exe=None, *, display=True, depth=24, screen=(1024, 768),
      sound=False, files=None, env=None, args=(), window_name=None,
-     shots_dir=None, lifetime=120, xvfb=None, keep=False)
+     shots_dir=None, lifetime=120, xvfb=None, keep=False, seed=None)
     config       text written to "config.cfg" in a fresh working directory;
                  None writes no file.
     exe          the executable to run (default $ZANDREL_EXE); any path, e.g. a
@@ -48,6 +53,12 @@ Game(config=None, exe=None, *, display=True, depth=24, screen=(1024, 768),
                  test is doing, so a wedged game never hangs CTest.
     xvfb         an `Xvfb` to share instead of starting one of its own.
     keep         keep the working directory (printed) for a look afterwards.
+    seed         the game's rand() seed: time() starts at this second (an
+                 LD_PRELOAD library; the game seeds with time(nullptr) once),
+                 so the title's intro point, the arena and the enemies are
+                 the same every run. tests/replay shows what a seed gives:
+                 `zandrel-replay --seed N SCRIPT` with a script that enters
+                 level 0 prints its set-up.
 
   Always: the game's working directory and HOME are a fresh temporary folder,
   $ALLEGRO is removed, and a stub `xmessage` first on PATH records every
@@ -67,7 +78,19 @@ Game(config=None, exe=None, *, display=True, depth=24, screen=(1024, 768),
                           down or up together. key() presses and releases at
                           once, which the game's 100 Hz polling may miss.
   tap(*keys, hold=0.1, pause=0.05)
-                          keydown, hold, keyup, then a short pause.
+                          keydown, hold, keyup, then a short pause. A busy
+                          machine can keep the game from ticking for all
+                          of the hold: prefer the calls below.
+  press(*keys, settle=0.03, timeout=15), take(*keys, ...)
+                          keys that the game waits to see go up again (Enter
+                          everywhere, right Shift on a menu): down until the
+                          game has taken them (its main thread then spins
+                          without drawing), then up; take() leaves them down.
+  held(*keys)             a context manager: down for the block, then up.
+                          Hold a key until what it does shows, e.g.
+                          `with g.held("Up"): g.wait_shot(moved)`.
+  hold_until_exit(*keys, timeout=15) -> int
+                          down until the game ends (Escape); the exit status.
   mouse_move(x, y, pause=0.05)
                           pointer to (x, y) of the 640x480 picture. In full
                           screen Allegro confines the pointer to the picture.
@@ -77,6 +100,12 @@ Game(config=None, exe=None, *, display=True, depth=24, screen=(1024, 768),
                           the 640x480 picture (the window, or the picture
                           centred in a full-screen window); root=True for the
                           whole screen. A name saves it as <shots_dir>/<name>.png.
+                          The game's X11 driver may put a frame out in pieces
+                          (MIT-SHM): a shot can hold parts of several frames,
+                          in any pattern, even within a row. So a test that
+                          judges frames accepts only whole ones (watch,
+                          steady_shot, or an exact wait) and fails on a shot
+                          that fits nothing only when such shots persist.
   wait_shot(pred, timeout=15, what=None) -> Shot
                           screenshots until pred(shot) is true; on a timeout the
                           last one is saved as timeout-<n>.png and the test
@@ -85,18 +114,39 @@ Game(config=None, exe=None, *, display=True, depth=24, screen=(1024, 768),
   wait_field(fx, fy, colour, tol=None, timeout=15) -> Shot
   wait_change(ref, box=None, timeout=15) -> Shot
                           the first shot that differs from ref (in box).
+  watch(judge, timeout=15, what=None, hold=0.15, grabs=3)
+                          yields (shot, value) for each shot that judge(shot)
+                          knows as one whole frame (value not None); shots it
+                          gives None are skipped unless they persist (see
+                          Misfits), which fails the test.
+  steady_shot(pred=None, timeout=15, what=None) -> Shot
+                          a shot that the next one repeats exactly, the game
+                          having drawn in between: a whole frame.
+  drew_since(mark=False) -> bool
+                          whether the game has drawn into its window since
+                          the last mark (a frame counts even when unchanged).
+  cpu_time() -> seconds   CPU time of the game's main thread: the game's own
+                          clock, standing still while the machine keeps it
+                          waiting; with vsync = 0 a second of it is at least
+                          100 ticks (more when the game catches up on some).
+  run_for(seconds, timeout=60)
+                          waits until the game has run that much longer; the
+                          way to let N ticks pass, where a sleep would not.
   wait_exit(timeout=15) -> int
                           the exit status (negative: killed by that signal);
                           on a timeout the game is killed and the test fails.
   running, status         whether it runs; its status once it has ended.
   kill()                  kills the game (its whole process group).
   close()                 ends everything, keeps messages, output and sound.
+  drop_display()          closes the harness's own X connections, e.g. before
+                          a test kills the X server (Xlib would end the test).
   messages                the texts of the `allegro_message` calls, in order,
                           exactly as Allegro hands them to xmessage (Allegro adds
                           a final "\\n" when the text lacks one).
   message_calls           the full argument lists given to xmessage.
   stdout, stderr          the game's output (no display: messages go to stdout).
-  sound() -> Sound        the captured audio (needs sound=True).
+  sound() -> Sound        the captured audio (needs sound=True); also while the
+                          game runs, as far as it has been mixed.
   workdir, display, window, area
                           working folder, ":N", window id, (x, y, w, h) of the
                           picture on the root window.
@@ -115,8 +165,17 @@ Shot (a screenshot; coordinates are relative to its top-left corner)
   is_uniform(box=None), is_black(box=None), same_as(other, box=None)
   diff_box(other) -> bounding box of the differing pixels, or None
   A box is (x, y, w, h); field_box(fx, fy, fw=1, fh=1) gives a field area's box.
+  cpu                     (before, after): the game's cpu_time() around the
+                          grab, for shots from Game.screenshot.
+
   tol is the largest difference allowed per channel; None means 0 at depth 24
   and 8 at depth 16 (where Allegro keeps only 5 or 6 bits a channel).
+
+Misfits(what, hold=0.15, grabs=3).see(shot, fits)
+                          fails (AssertionError, the first misfit saved) once
+                          grabs shots in a row over hold seconds of the game
+                          running fit nothing: a wrong frame stays on the
+                          screen, a torn shot is gone with the next frame.
 
 Sound (16-bit PCM read with the wave module, or from a header left unfinished)
   rate, channels, frames, duration, samples (array of ints, interleaved)
@@ -124,8 +183,14 @@ Sound (16-bit PCM read with the wave module, or from a header left unfinished)
   has_sound(threshold=64) -> bool
   spans(threshold=64, gap=0.05, step=0.005) -> [(start_s, end_s), ...]
   first_sound(threshold=64) -> seconds or None
+  onset(start=0, end=None) -> the first sample from start on that is not
+                          silence (the mix is exactly 0 where nothing plays)
+  likeness(wave, at, pitch=1000, length=0.045, search=8) -> -1 to 1
+                          how much the mix from `at` on sounds like a
+                          DatSample played at pitch/1000 of its speed.
   Times are in the stream's own time: ALSA's null device runs faster than real
-  time, so check whether and in which order sounds come, not when.
+  time, so check whether, in which order and for how many samples sounds
+  come, not when: spans(threshold=0) gives sounds' exact lengths.
 
 Xvfb(depth=24, screen=(1024, 768)): start() -> self, stop(), display (":N");
   a free display is chosen among :100 to :899 by its lock files, and Xvfb's
@@ -145,6 +210,8 @@ Datafiles and executables
   lzss_unpack(data) -> bytes             Allegro's packing, undone
   read_objects(body) -> [DatObject(type, props, chunk)]
   build_datafile(objects) -> bytes       an uncompressed .dat file
+  datafile_samples(path=None) -> {name: DatSample(rate, data)}
+                          the datafile's sounds, samples centred on 0
   make_exe(datafile, dest, bare=None) -> dest
                           the bare game (default $ZANDREL_BARE), stripped, with
                           this datafile (a path or bytes) appended by exedat.
@@ -152,10 +219,13 @@ Datafiles and executables
 
 import array
 import collections
+import contextlib
 import ctypes
 import ctypes.util
 import io
 import json
+import math
+import operator
 import os
 import random
 import re
@@ -175,6 +245,9 @@ import zlib
 EXE = os.environ.get("ZANDREL_EXE", "")
 BARE = os.environ.get("ZANDREL_BARE", "")
 DATAFILE = os.environ.get("ZANDREL_DATAFILE", "")
+# The libraries of tests/preload; fixed_time.so starts time() at a chosen second.
+PRELOADS = os.environ.get("ZANDREL_PRELOADS") or os.path.join(os.path.dirname(EXE or "."), "tests", "preload")
+FIXED_TIME = os.path.join(PRELOADS, "fixed_time.so")
 SHOTS = os.environ.get("ZANDREL_SHOTS") or os.path.join(tempfile.gettempdir(), "zandrel-e2e-shots")
 
 WHITE = (255, 255, 255)
@@ -344,6 +417,9 @@ def _load_xlib():
                                   ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
         lib.XFree.argtypes = [ctypes.c_void_p]
         lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        lib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        lib.XPending.argtypes = [ctypes.c_void_p]
+        lib.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
         lib.XSetErrorHandler(_ignore_x_error)
         _xlib = lib
     return _xlib
@@ -431,6 +507,73 @@ class _Capture:
             self.dpy = None
 
 
+class _Drawing:
+    """Tells whether anything has been drawn into a window since a mark,
+    through the DAMAGE extension: a frame the game presents counts even
+    when it is the same picture as before."""
+
+    NOTIFY = 0       # XDamageNotify, from the extension's event base
+    NON_EMPTY = 3    # XDamageReportNonEmpty: one event until subtracted
+
+    def __init__(self, display, window):
+        self.lib = _load_xlib()
+        self.damage = None
+        try:
+            self.ext = ctypes.CDLL(ctypes.util.find_library("Xdamage") or "libXdamage.so.1")
+        except OSError:
+            self.ext = None
+        if not self.lib or not self.ext:
+            raise RuntimeError("telling presented frames apart needs libX11 and libXdamage")
+        self.ext.XDamageQueryExtension.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int),
+                                                   ctypes.POINTER(ctypes.c_int)]
+        self.ext.XDamageCreate.restype = ctypes.c_ulong
+        self.ext.XDamageCreate.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int]
+        self.ext.XDamageSubtract.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong]
+        self.ext.XDamageDestroy.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self.dpy = self.lib.XOpenDisplay(display.encode())
+        if not self.dpy:
+            raise RuntimeError(f"cannot open display {display}")
+        base, err = ctypes.c_int(), ctypes.c_int()
+        if not self.ext.XDamageQueryExtension(self.dpy, ctypes.byref(base), ctypes.byref(err)):
+            self.close()
+            raise RuntimeError("the X server has no DAMAGE extension")
+        self.event = base.value + self.NOTIFY
+        self.buf = ctypes.create_string_buffer(256)  # an XEvent is 192 bytes
+        self.damage = self.ext.XDamageCreate(self.dpy, int(window), self.NON_EMPTY)
+        self.seen = False
+        self.mark()
+
+    def _drain(self):
+        self.lib.XSync(self.dpy, 0)
+        got = False
+        while self.lib.XPending(self.dpy):
+            self.lib.XNextEvent(self.dpy, self.buf)
+            if ctypes.c_int.from_buffer(self.buf).value == self.event:
+                got = True
+        if got:
+            self.ext.XDamageSubtract(self.dpy, self.damage, 0, 0)
+        return got
+
+    def mark(self):
+        # An event still on its way from before the subtract counts as
+        # drawn after it: the error is on the side of "drawn".
+        self._drain()
+        self.ext.XDamageSubtract(self.dpy, self.damage, 0, 0)
+        self.lib.XSync(self.dpy, 0)
+        self.seen = False
+
+    def drawn(self):
+        self.seen = self._drain() or self.seen
+        return self.seen
+
+    def close(self):
+        if self.dpy:
+            if self.damage:
+                self.ext.XDamageDestroy(self.dpy, self.damage)
+            self.lib.XCloseDisplay(self.dpy)
+            self.dpy = None
+
+
 def _parse_ppm(data):
     fields, pos = [], 0
     while len(fields) < 4:
@@ -473,6 +616,9 @@ class Shot:
         self.depth = depth
         self.origin = origin
         self.shots_dir = shots_dir
+        # (before, after): the game's cpu_time() around the grab, when a
+        # Game took it.
+        self.cpu = None
 
     @property
     def size(self):
@@ -521,10 +667,20 @@ class Shot:
 
     def field_shot(self, uniform=False):
         fw, fh = self.width // SCALE, self.height // SCALE
-        out = bytearray()
-        for fy in range(fh):
-            for fx in range(fw):
-                out += bytes(self.field(fx, fy, uniform))
+        if uniform:
+            out = bytearray()
+            for fy in range(fh):
+                for fx in range(fw):
+                    out += bytes(self.field(fx, fy, uniform))
+        else:
+            # Every 4th pixel of every 4th row, by slicing.
+            stride, out = self.width * 3, bytearray(fw * fh * 3)
+            for fy in range(fh):
+                row = self.rgb[fy * SCALE * stride:fy * SCALE * stride + fw * SCALE * 3]
+                line = bytearray(fw * 3)
+                for c in range(3):
+                    line[c::3] = row[c::SCALE * 3]
+                out[fy * fw * 3:(fy + 1) * fw * 3] = line
         return Shot(fw, fh, out, self.depth, self.origin, self.shots_dir)
 
     def crop(self, box):
@@ -670,6 +826,48 @@ class Sound:
         spans = self.spans(threshold)
         return spans[0][0] if spans else None
 
+    def onset(self, start=0.0, end=None):
+        """The time of the first sample that is not silence (not 0) from
+        start on, or None. Where nothing plays the mix is exactly 0."""
+        lo = int(start * self.rate) * self.channels
+        hi = len(self.samples) if end is None else int(end * self.rate) * self.channels
+        for i in range(max(0, lo), min(hi, len(self.samples))):
+            if self.samples[i]:
+                return (i // self.channels) / self.rate
+        return None
+
+    def _mono(self, first, count):
+        c, x = self.channels, self.samples
+        return [sum(x[(first + k) * c:(first + k + 1) * c]) for k in range(count)
+                if (first + k + 1) * c <= len(x)]
+
+    def likeness(self, wave, at, pitch=1000, length=0.045, search=8):
+        """How much the mix from `at` s on sounds like wave, a DatSample,
+        played at pitch/1000 of its speed (the library's frequency): the
+        best normalised correlation (1 for the same sound, about 0 for an
+        unrelated one) of length s of each, the mix starting up to search
+        samples either side of at. Linear interpolation stands in for the
+        mixer's resampling."""
+        n = int(length * self.rate)
+        step = wave.rate * pitch / 1000 / self.rate
+        tpl = []
+        for k in range(n):
+            pos = k * step
+            i = int(pos)
+            if i + 1 >= len(wave.data):
+                break
+            tpl.append(wave.data[i] + (wave.data[i + 1] - wave.data[i]) * (pos - i))
+        first = int(round(at * self.rate)) - search
+        mix = self._mono(max(0, first), len(tpl) + 2 * search)
+        tt = sum(v * v for v in tpl)
+        best = 0.0
+        for lag in range(len(mix) - len(tpl) + 1):
+            part = mix[lag:lag + len(tpl)]
+            mm = sum(v * v for v in part)
+            if mm and tt:
+                best = max(best, sum(map(operator.mul, part, tpl)) / math.sqrt(mm * tt))
+        return best
+
 
 _ASOUND = """pcm.!default {
   type plug
@@ -697,7 +895,7 @@ class Game:
 
     def __init__(self, config=None, exe=None, *, display=True, depth=24, screen=(1024, 768),
                  sound=False, files=None, env=None, args=(), window_name=None, shots_dir=None,
-                 lifetime=120, xvfb=None, keep=False):
+                 lifetime=120, xvfb=None, keep=False, seed=None):
         self.exe = os.path.abspath(exe or EXE)
         self.config = config
         self.use_display = display
@@ -711,6 +909,7 @@ class Game:
         self.shots_dir = shots_dir or SHOTS
         self.lifetime = lifetime
         self.keep = keep
+        self.seed = seed
         self.xvfb = xvfb
         self._own_xvfb = False
         self.proc = None
@@ -719,6 +918,7 @@ class Game:
         self.area = (0, 0, WIDTH, HEIGHT)
         self.expired = False
         self._capture = None
+        self._drawing = None
         self._watchdog = None
         self._closed = False
         self._saved = None
@@ -785,6 +985,12 @@ class Game:
                 env.pop(name, None)
             else:
                 env[name] = value
+        if self.seed is not None:
+            # The game seeds rand() with time(nullptr) once, at start.
+            if not os.path.isfile(FIXED_TIME):
+                raise RuntimeError(f"no {FIXED_TIME}: build the target fixed_time")
+            env["ZANDREL_TIME"] = str(int(self.seed))
+            env["LD_PRELOAD"] = ":".join(filter(None, [FIXED_TIME, env.get("LD_PRELOAD")]))
 
         with open(self._path("stdout"), "wb") as out, open(self._path("stderr"), "wb") as err:
             self.proc = subprocess.Popen(_die_with_us([self.exe] + self.args), cwd=self.workdir, env=env,
@@ -814,6 +1020,15 @@ class Game:
             except subprocess.TimeoutExpired:
                 pass
 
+    def drop_display(self):
+        """Closes this process's own connections to the game's X server (the
+        screenshots' and the drawing watch's): Xlib would end the whole test
+        process when a server dies under an open one."""
+        if self._capture:
+            self._capture.close()
+        if self._drawing:
+            self._drawing.close()
+
     def close(self):
         if self._closed:
             return
@@ -823,8 +1038,7 @@ class Game:
         self.kill()
         if self.workdir and os.path.isdir(self.workdir):
             self._saved = {name: self._read(name) for name in ("messages.jsonl", "stdout", "stderr", "sound.wav")}
-        if self._capture:
-            self._capture.close()
+        self.drop_display()
         if self._own_xvfb:
             self.xvfb.stop()
         if self.workdir:
@@ -858,6 +1072,45 @@ class Game:
         except subprocess.TimeoutExpired:
             self.kill()
             raise GameTimeout(f"the game did not exit within {timeout} s (killed){self._report()}")
+
+    def cpu_time(self):
+        """Seconds of CPU that the game's main thread has had: the game's own
+        clock, which stands still while the machine keeps it waiting. With
+        vsync = 0 the loop never sleeps, so a second of it is a second of
+        the game running: hundreds of frames, and at least 100 logic
+        ticks (they come by the wall clock, and a game kept waiting catches
+        up on them in a burst). None once the game has ended."""
+        pid = self.proc.pid if self.proc else None
+        if pid is None:
+            return None
+        try:
+            with open(f"/proc/{pid}/task/{pid}/schedstat") as f:
+                return int(f.read().split()[0]) / 1e9
+        except (OSError, ValueError, IndexError):
+            pass
+        try:
+            with open(f"/proc/{pid}/task/{pid}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+        except (OSError, ValueError, IndexError):
+            return None
+
+    def run_for(self, seconds, timeout=60, what=None):
+        """Waits until the game's main thread has had `seconds` more CPU
+        time: lets the game run that long however busy the machine is (at
+        least 100 ticks a second with vsync = 0). Fails if the game ends
+        first."""
+        what = what or f"the game to run for {seconds} s"
+        start = self.cpu_time()
+        deadline = time.monotonic() + timeout
+        while True:
+            self._check_running(what)
+            now = self.cpu_time()
+            if start is not None and now is not None and now - start >= seconds:
+                return now
+            if time.monotonic() > deadline:
+                raise GameTimeout(f"timed out after {timeout} s waiting for {what}{self._report()}")
+            time.sleep(0.002)
 
     @property
     def message_calls(self):
@@ -985,14 +1238,86 @@ class Game:
         self.mouse_up(button)
         time.sleep(pause)
 
+    @contextlib.contextmanager
+    def held(self, *keys):
+        """The keys down for the block, up again however it ends."""
+        self.keydown(*keys)
+        try:
+            yield
+        finally:
+            if self.xvfb and self.xvfb.proc:
+                self.keyup(*keys)
+
+    def drew_since(self, mark=False):
+        """Whether the game has drawn into its window since the last mark
+        (mark=True sets a new one). A frame counts even when it is the same
+        picture as before."""
+        if self._drawing is None:
+            if self.window is None:
+                raise RuntimeError("wait_window() first")
+            self._drawing = _Drawing(self.xvfb.display, self.window)
+        if mark:
+            self._drawing.mark()
+            return False
+        return self._drawing.drawn()
+
+    def take(self, *keys, settle=0.03, timeout=15):
+        """Holds the keys down until the game has taken them: the keys that
+        the game waits to see go up again (Enter, right Shift on a menu)
+        make its main thread spin without drawing. So: the game draws while
+        it runs for settle seconds (its cpu_time) before the keys go down
+        (it is past loading, in its loop), and then runs as long without
+        drawing. Leaves the keys down; the caller lets them go (keyup) in
+        the order it needs. A fast tap can fall between two ticks of a busy
+        game; a taken key cannot."""
+        what = f"the game to take {keys}"
+        deadline = time.monotonic() + timeout
+
+        def drew_while_running():
+            self.drew_since(mark=True)
+            start = self.cpu_time()
+            while True:
+                self._check_running(what)
+                now = self.cpu_time()
+                if now is not None and start is not None and now - start >= settle:
+                    return self.drew_since()
+                if time.monotonic() > deadline:
+                    raise GameTimeout(f"timed out after {timeout} s waiting for {what}{self._report()}")
+                time.sleep(0.002)
+
+        while not drew_while_running():
+            pass
+        self.keydown(*keys)
+        try:
+            while drew_while_running():
+                pass
+        except BaseException:
+            if self.xvfb and self.xvfb.proc:
+                self.keyup(*keys)
+            raise
+
+    def press(self, *keys, settle=0.03, timeout=15):
+        """take(), then the keys up: one press the game has surely seen."""
+        self.take(*keys, settle=settle, timeout=timeout)
+        self.keyup(*keys)
+
+    def hold_until_exit(self, *keys, timeout=15):
+        """Holds the keys down until the game ends (Escape quits from a
+        tick that sees it down, however late that tick comes); returns the
+        exit status as wait_exit does."""
+        with self.held(*keys):
+            return self.wait_exit(timeout)
+
     # -- screenshots
 
     def screenshot(self, name=None, root=False):
         if not self._capture:
             raise RuntimeError("the game runs without a display")
         box = (0, 0) + tuple(self.xvfb.screen) if root else self.area
+        before = self.cpu_time()
         rgb = self._capture.grab(*box)
         shot = Shot(box[2], box[3], rgb, self.depth, box[:2], self.shots_dir)
+        shot.cpu = (before, self.cpu_time())
         if name:
             shot.save_as(name)
         return shot
@@ -1012,6 +1337,50 @@ class Game:
                                   f"last screen: {path}{self._report()}")
             time.sleep(interval)
 
+    def watch(self, judge, timeout=15, what=None, hold=0.15, grabs=3, interval=0.0):
+        """Yields (shot, value) for each screenshot that judge(shot) knows as
+        one whole frame (any value but None), until the caller stops.
+        Shots it gives None are skipped, unless they persist (see Misfits),
+        which fails the test. Fails on a timeout or if the game ends."""
+        what = what or getattr(judge, "__name__", "frames")
+        misfits = Misfits(what, hold, grabs)
+        deadline = time.monotonic() + timeout
+        while True:
+            self._check_running(what)
+            shot = self.screenshot()
+            value = judge(shot)
+            misfits.see(shot, value is not None)
+            if value is not None:
+                yield shot, value
+            if time.monotonic() > deadline:
+                self._timeouts += 1
+                path = shot.save_as(f"timeout-{self._timeouts}")
+                raise GameTimeout(f"timed out after {timeout} s watching {what}; last screen: {path}"
+                                  f"{self._report()}")
+            if interval:
+                time.sleep(interval)
+
+    def steady_shot(self, pred=None, timeout=15, what=None):
+        """A screenshot that the next one repeats exactly, with the game
+        having drawn in between (and pred(shot) true, if given): a frame
+        presented again unchanged, not one caught half out."""
+        what = what or "a steady frame" + (f" ({pred.__name__})" if pred else "")
+        deadline = time.monotonic() + timeout
+        last = None
+        while True:
+            self._check_running(what)
+            drew = last is not None and self.drew_since()  # since the last shot
+            shot = self.screenshot()
+            if drew and shot.rgb == last.rgb and (pred is None or pred(shot)):
+                return shot
+            self.drew_since(mark=True)
+            last = shot
+            if time.monotonic() > deadline:
+                self._timeouts += 1
+                path = shot.save_as(f"timeout-{self._timeouts}")
+                raise GameTimeout(f"timed out after {timeout} s waiting for {what}; last screen: {path}"
+                                  f"{self._report()}")
+
     def wait_pixel(self, x, y, colour, tol=None, timeout=15):
         return self.wait_shot(lambda s: s.region_is(colour, (x, y, 1, 1), tol), timeout,
                               f"pixel ({x}, {y}) to be {tuple(colour)}")
@@ -1023,6 +1392,40 @@ class Game:
     def wait_change(self, ref, box=None, timeout=15):
         return self.wait_shot(lambda s: not s.same_as(ref, box), timeout,
                               "the screen to change" + (f" in {box}" if box else ""))
+
+
+class Misfits:
+    """Tells a wrong frame from a screenshot caught while a frame was going
+    out. The game's X11 driver may put a frame out in pieces (MIT-SHM), so a
+    shot can hold parts of several frames, even within one row; a torn shot
+    lasts only until the next frame is out, while a wrong frame is drawn
+    again and again. So a shot that fits none of what a test allows fails
+    the test only when every shot after it fits nothing either, over at
+    least `grabs` shots and `hold` seconds of the game's own running
+    (Game.cpu_time). The shots must come from Game.screenshot."""
+
+    def __init__(self, what, hold=0.15, grabs=3):
+        self.what = what
+        self.hold = hold
+        self.grabs = grabs
+        self.run = []
+
+    def see(self, shot, fits, detail=None):
+        """Notes one shot and whether it fit. Raises AssertionError (with
+        the first shot of the run saved) once the misfits persist."""
+        if fits:
+            self.run = []
+            return
+        self.run.append((shot, detail))
+        first, last = self.run[0][0], shot
+        if len(self.run) < self.grabs or not first.cpu or not last.cpu or None in first.cpu + last.cpu:
+            return
+        ran = last.cpu[0] - first.cpu[1]  # the game ran this long with only misfits shown
+        if ran >= self.hold:
+            path = first.save_as("misfit")
+            raise AssertionError(f"{self.what}: {len(self.run)} shots in a row over {ran:.2f} s of the game "
+                                 f"running fit nothing; the first: {path}"
+                                 + (f"\n  {self.run[0][1]}" if self.run[0][1] else ""))
 
 
 # --------------------------------------------------------------------------
@@ -1169,6 +1572,23 @@ def read_objects(body):
         objects.append(DatObject(kind, props, body[pos + 4:pos + 12 + stored]))
         pos += 12 + stored
     return objects
+
+
+DatSample = collections.namedtuple("DatSample", "rate data")
+DatSample.__doc__ = "A sound of a datafile: its rate in Hz and its samples, centred on 0."
+
+
+def datafile_samples(path=None):
+    """{name: DatSample} of the 8-bit mono sounds of a datafile (default $ZANDREL_DATAFILE)."""
+    found = {}
+    for obj in read_objects(unpack_datafile(path or DATAFILE)):
+        if obj.type != "SAMP":
+            continue
+        bits, freq, length = struct.unpack(">hHI", obj.chunk[8:16])
+        if bits != 8:
+            raise ValueError(f"{obj.props.get('NAME')}: a {bits}-bit sound")
+        found[obj.props["NAME"].decode()] = DatSample(freq, [b - 128 for b in obj.chunk[16:16 + length]])
+    return found
 
 
 def build_datafile(objects):

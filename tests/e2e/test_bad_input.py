@@ -188,15 +188,16 @@ def body_exes(name, body):
 
 
 def _play_a_little(g):
-    # Title, menu, level intro, then a second into the level (the gun is
-    # ready by then) fire once, so every sound gets mixed.
+    # Title, menu, level intro, each taking its Enter however busy the
+    # machine; then a second into the level (the gun is ready by then)
+    # fire once, so every sound gets mixed.
     g.wait_window()
     for _ in range(3):
-        time.sleep(0.4)
-        g.tap("Return", hold=0.2)
-    time.sleep(1.3)
-    g.tap("space", hold=0.3)
-    time.sleep(0.8)
+        g.press("Return", timeout=10)
+    g.run_for(1.3, timeout=5)
+    with g.held("space"):
+        g.run_for(0.3, timeout=5)
+    g.run_for(0.8, timeout=5)
 
 
 def _quit(g, deadline):

@@ -38,13 +38,12 @@ import time
 import unittest
 
 from checks import FAST, START, ink, is_intro, menu_frame, pause_frame, pixels_unlike, text_width, title_frame
-from harness import WHITE, Game, GameExited, GameTestCase, GameTimeout, Xvfb
+from harness import PRELOADS, WHITE, Game, GameExited, GameTestCase, GameTimeout, Xvfb
 
 RUNS = int(os.environ.get("ZANDREL_FAULT_RUNS", 3))  # runs of each case
 WORKERS = 6
 HANG = 10         # seconds after the fault; a game still running then hangs
 LIFETIME = 90     # the harness's own watchdog, behind ours
-PRELOADS = os.environ.get("ZANDREL_PRELOADS", "")
 NO_TIMER_THREAD = os.path.join(PRELOADS, "no_timer_thread.so")
 HOLD_LOADING = os.path.join(PRELOADS, "hold_loading.so")
 
@@ -159,9 +158,7 @@ def _emergency_exit(g):
 
 
 def _kill_server(g):
-    # The screenshots' own connection goes first: Xlib would end this
-    # process too when its server dies.
-    g._capture.close()
+    g.drop_display()
     g.xvfb.proc.kill()
 
 

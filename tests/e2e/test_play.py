@@ -2,8 +2,10 @@
 turning, both shots, the pause menu with its powers; and what is heard: the
 jingle that starts the first level and a shot.
 
-The arena and the enemies differ per run, so nothing is looked for at fixed
-coordinates: tiles and sprites are found by their pictures in the built
+The tests pin the game's rand() seed (SEED), so the arena and the enemies
+are the same every run; still nothing is looked for at fixed coordinates,
+and what the test relies on from the level is asserted where it is used:
+tiles and sprites are found by their pictures in the built
 datafile (the player starts upright, centred on a tile), the facing from the
 crosshair, which keyboard mode draws 20 pixels ahead of the player, and
 pellets as lone white or black pixels that a frame gained over one from
@@ -14,15 +16,18 @@ so every look is retried until it holds.
 test_play_mouse uses the helpers of this file.
 """
 
-import contextlib
 import math
 import struct
 import time
 import unittest
 
-from harness import DATAFILE, RSHIFT, GameTestCase, GameTimeout, read_objects, unpack_datafile
+from harness import DATAFILE, RSHIFT, GameTestCase, GameTimeout, datafile_samples, read_objects, unpack_datafile
 
 KEYS = "[graphics]\nvsync = 0\n"
+# The game's rand() seed for play (see Game's seed): level 0 has four
+# wanderers, all far from the player, who starts at the bottom left with an
+# open column above.
+SEED = 1700000193
 MASK = (255, 0, 255)
 WHITE = (255, 255, 255)
 BLACK = (0, 0, 0)
@@ -355,11 +360,11 @@ class PlayCase(GameTestCase):
         """Title, menu, Play, the level intro and Enter: returns the first play shot."""
         g.wait_window()
         g.wait_shot(has_grey, what="the title")
-        g.tap("Return")
+        g.press("Return")
         g.wait_shot(lambda s: not has_grey(s) and not s.is_black(), what="the main menu")
-        g.tap("Return")
+        g.press("Return")
         g.wait_shot(has_grey, what="the level intro")
-        g.tap("Return")
+        g.press("Return")
         return g.wait_shot(is_play, what="the play screen")
 
     def look(self, g, fn, what, timeout=15, steady=False):
@@ -381,28 +386,48 @@ class PlayCase(GameTestCase):
         """Screens from the first play frame until the start marker is gone.
 
         Returns ([the markers that each frame showing one could show],
-        seconds from the first play frame until it was gone)."""
-        t0 = time.monotonic()
-        shot, seen, misses = first, [], 0
+        how long the game ran (its cpu_time) from the first play frame to
+        the last one seen with the marker: less than the marker's life,
+        however late the test looked)."""
+        start = first.cpu[1]
+        shot, seen, misses, last = first, [], 0, None
         # A frame caught while the game was drawing it can lack the marker:
         # gone means gone from three frames in a row. It lives 72 ticks.
-        while misses < 3 and (seen or time.monotonic() - t0 < 3):
-            self.assertLess(time.monotonic() - t0, 10, "the start marker does not go away")
+        while misses < 3:
+            self.assertTrue(g.running, "the game ended while the start marker was watched")
+            ran = (shot.cpu[0] or start) - start
+            self.assertLess(ran, 10, "the start marker does not go away")
+            if not seen and ran > 3:
+                break
             field = Field(shot).unshaken()
             found = field.find_markers() if field else None
             if found:
                 if not seen:
                     shot.save_as("marker-first")
                 seen.append(found)
-                misses = 0
+                misses, last = 0, shot
             elif seen and found is not None:
                 if not misses:
-                    gone_after, gone = time.monotonic() - t0, shot
+                    gone = shot
                 misses += 1
             shot = g.screenshot()
         self.assertTrue(seen, "no start marker")
         gone.save_as("marker-gone")
-        return seen, gone_after
+        return seen, last.cpu[0] - start
+
+    def steady_look(self, g, fn, what, hold=0.1, timeout=15):
+        """Like look, for a value that is still moving: the value fn gives
+        once it has stayed the same over hold seconds of the game running
+        (its cpu_time), e.g. where the player stopped after a walk."""
+        deadline = time.monotonic() + timeout
+        value, since = None, None
+        while True:
+            self.assertLess(time.monotonic(), deadline, f"{what} does not settle")
+            now, shot = self.look(g, fn, what, timeout=timeout)
+            if now != value:
+                value, since = now, shot.cpu[1]
+            elif shot.cpu[0] - since >= hold:
+                return value, shot
 
     def check_marker(self, seen, px, py):
         """The marker was centred on (px, py) and only shrank."""
@@ -471,31 +496,22 @@ class PlayCase(GameTestCase):
             hidden -= box_cells(x, y)
         return sorted(k for k in hidden if math.hypot(k[0] * 8 + 4 - px, k[1] * 8 + 4 - py) <= reach)
 
-    def restart(self, g):
-        g.tap("Escape")
-        self.assertEqual(g.wait_exit(10), 0)
-        g.close()
-
     def settled(self, g, origin, far=35):
-        """A play frame after which no pellet moved within far of origin for
-        0.15 s (a pellet flies 0.75 pixels a tick or more)."""
-        deadline = time.monotonic() + 10
+        """A play frame after which no pellet moved within far of origin
+        while the game ran for 0.15 s (a pellet flies 0.75 pixels a tick or
+        more)."""
+        deadline = time.monotonic() + 20
         while True:
             self.assertLess(time.monotonic(), deadline, "pellets keep flying near the player")
             first = self.look(g, lambda f: f, "a play frame")[0]
-            time.sleep(0.15)
+            g.run_for(0.15)
             last = self.look(g, lambda f: f, "a play frame")[0]
             if not pellets(first, last, origin, 0, cone=128, far=far):
                 return last
 
     @staticmethod
-    @contextlib.contextmanager
     def held(g, key):
-        g.keydown(key)
-        try:
-            yield
-        finally:
-            g.keyup(key)
+        return g.held(key)
 
 
 class KeyboardPlayTest(PlayCase):
@@ -505,45 +521,42 @@ class KeyboardPlayTest(PlayCase):
 
     def test_walk_turn_fire_pause_and_quit(self):
         upright = PICTURES["player"]
-        for attempt in range(4):
-            g = self.game(KEYS)
-            first = self.enter_play(g)
-            first.save_as("play-first")
-            # Nothing has touched the player yet: full health, empty meter.
-            self.check_hud(Field(first).unshaken())
+        g = self.game(KEYS, seed=SEED)
+        first = self.enter_play(g)
+        first.save_as("play-first")
 
-            seen, gone_after = self.watch_marker(g, first)
-            # 71 ticks from zoom 150 down to 8; the frame and the look lag a little.
-            self.assertLess(gone_after, 2.5, "the start marker stayed too long")
-            # The player starts upright on a tile: a frame that does not
-            # shake shows where, and the arena whole.
-            field = self.look(g, lambda f: f, "a frame that does not shake", steady=True)[0]
-            players = [(c * 8 + 4, r * 8 + 4) for c in range(20) for r in range(15)
-                       if field.shows(upright, c * 8, r * 8)]
-            self.assertEqual(len(players), 1, f"upright players at {players}")
-            (px, py), = players
-            self.check_marker(seen, px, py)
-            codes, shown = self.check_arena(field)
-            # A chaser close by could be on the player before the shots: try
-            # another level. The crosshair stands 20 pixels above the player.
-            keep = box_cells(px - 4, py - 4) | box_cells(px - 2, py - 22, 11, 11)
-            if attempt == 3 or not self.enemies_near(field, px, py, keep):
-                break
-            self.restart(g)
+        seen, ran = self.watch_marker(g, first)
+        # 71 ticks from zoom 150 down to 8: well under a second of the game
+        # running, which is what ran measures, however busy the machine.
+        self.assertLess(ran, 2.5, "the start marker stayed too long")
+        # Nothing has touched the player yet: full health, empty meter (in
+        # a whole frame: the bars are thin).
+        self.check_hud(Field(g.steady_shot(is_play, what="a steady play frame")).unshaken())
+        # The player starts upright on a tile: a frame that does not
+        # shake shows where, and the arena whole.
+        field = self.look(g, lambda f: f, "a frame that does not shake", steady=True)[0]
+        players = [(c * 8 + 4, r * 8 + 4) for c in range(20) for r in range(15)
+                   if field.shows(upright, c * 8, r * 8)]
+        self.assertEqual(len(players), 1, f"upright players at {players}")
+        (px, py), = players
+        self.check_marker(seen, px, py)
+        codes, shown = self.check_arena(field)
+        # The seed's level has only wanderers, none near: nothing is on the
+        # player before the shots. The crosshair stands 20 pixels above it.
+        keep = box_cells(px - 4, py - 4) | box_cells(px - 2, py - 22, 11, 11)
+        self.assertEqual(self.enemies_near(field, px, py, keep), [], f"seed {SEED}: an enemy near the start")
         walls = {k for k, code in codes.items() if code >= FIRST_WALL}
         self.assertNotIn((px // 8, py // 8), walls)
 
         # Up walks along the facing, which starts upwards: the sprite climbs
-        # its column. A wall right above still lets the centre reach the
-        # cell's edge, 4 pixels up.
-        g.keydown("Up")
-        time.sleep(0.3)
-        g.keyup("Up")
-
+        # its column, held until it is a cell higher. A wall right above
+        # still lets the centre reach the cell's edge, 4 pixels up.
         def climbed(f):
             found = f.find(upright, xs=[px - 4], ys=range(-4, py - 4))
             return found[0][1] + 4 if len(found) == 1 else None
-        y, shot = self.look(g, climbed, "the player higher up")
+        with g.held("Up"):
+            self.look(g, lambda f: (climbed(f) or py) <= py - 8, "the player a cell higher up")
+        y, shot = self.steady_look(g, climbed, "the player higher up")
         shot.save_as("walked-up")
         self.assertLessEqual(y, py - 4)
 
@@ -569,7 +582,7 @@ class KeyboardPlayTest(PlayCase):
         before = self.look(g, lambda f: f, "a play frame")[0]
         with self.held(g, "space"):
             _, shot = self.look(g, lambda f: len(pellets(before, f, (px + 0.5, y + 0.5), facing)) >= 3,
-                                "pellets ahead of the player", timeout=5)
+                                "pellets ahead of the player")
         shot.save_as("spread")
         for k in range(4):
             g.screenshot(f"spread-after-{k}")
@@ -587,7 +600,7 @@ class KeyboardPlayTest(PlayCase):
                     if (x + 0.5 - ox) * ux + (y1 + 0.5 - oy) * uy > 2
                     and abs((x + 0.5 - ox) * uy - (y1 + 0.5 - oy) * ux) < 3]
         with self.held(g, "Control_L"):
-            _, shot = self.look(g, straight_ahead, "the precise shot", timeout=5)
+            _, shot = self.look(g, straight_ahead, "the precise shot", timeout=30)
         shot.save_as("precise")
         # A spread would show several pellets ahead.
         near = pellets(before, Field(shot).unshaken(), (ox, oy), facing, cone=32, far=30)
@@ -597,15 +610,14 @@ class KeyboardPlayTest(PlayCase):
         # the player (unless it would leave the field or go under the HUD).
         mx, my = start
         if clear(facing):
-            g.keydown("Up")
-            time.sleep(0.2)
-            g.keyup("Up")
-            (mx, my), _ = self.look(g, lambda f: self.moved_crosshair(f, start, facing),
-                                    "the crosshair to move along the facing")
+            with g.held("Up"):
+                self.look(g, lambda f: self.moved_crosshair(f, start, facing), "the crosshair to move along the facing")
+            (mx, my), _ = self.steady_look(g, lambda f: self.moved_crosshair(f, start, facing),
+                                           "the crosshair moved along the facing")
 
         # Pause: the menu opens on Resume; right Shift walks it round,
         # Enter on the slow power switches it on.
-        g.tap("Return")
+        g.press("Return")
         shot = self.wait_menu(g, PAUSE_LINES, ["> Resume <", "Activate Slow", "Activate Speed", "Quit"],
                               "the pause menu")
         shot.save_as("paused-0")
@@ -616,12 +628,12 @@ class KeyboardPlayTest(PlayCase):
                 (RSHIFT, ["Resume", "Disable Slow", "> Activate Speed <", "Quit"]),
                 (RSHIFT, ["Resume", "Disable Slow", "Activate Speed", "> Quit <"]),
                 (RSHIFT, ["> Resume <", "Disable Slow", "Activate Speed", "Quit"])]:
-            g.tap(key)
+            g.press(key)
             self.wait_menu(g, PAUSE_LINES, want, f"{want} after {key}").save_as(f"paused-{steps}")
             steps += 1
 
         # Resume: the same level, the player where it stood.
-        g.tap("Return")
+        g.press("Return")
         _, shot = self.look(g, lambda f: self.crosshair_at(f, px, y, near=(mx, my)),
                             "play again with the crosshair where it was")
         shot.save_as("resumed")
@@ -630,14 +642,13 @@ class KeyboardPlayTest(PlayCase):
         self.assertEqual(changed, [], "cells that show another tile after the pause")
 
         # The meter is empty, so the first tick switched the slow power off.
-        g.tap("Return")
+        g.press("Return")
         self.wait_menu(g, PAUSE_LINES, ["> Resume <", "Activate Slow", "Activate Speed", "Quit"],
                        "the pause menu with the slow power off again")
-        g.tap("Return")
+        g.press("Return")
         g.wait_shot(is_play, what="play again")
 
-        g.tap("Escape")
-        self.assertEqual(g.wait_exit(10), 0)
+        self.assertEqual(g.hold_until_exit("Escape"), 0)
         self.assertEqual(g.messages, [])
 
     def facing_to_shoot(self, field, walls, px, y):
@@ -672,40 +683,42 @@ class KeyboardPlayTest(PlayCase):
 
     def facing_now(self, g, px, y, near, sign=0):
         """The crosshair's facing in one frame, as a running angle near the
-        one before, or None. While the crosshair is off the field the
-        facing may have gone more than half round, the way the key turns."""
-        f = Field(g.screenshot()).unshaken()
+        one before, or None; and the shot. While the crosshair is off the
+        field the facing may have gone more than half round, the way the
+        key turns."""
+        shot = g.screenshot()
+        f = Field(shot).unshaken()
         u = f.crosshair_facing(px, y) if f else None
         if u is None:
-            return None
+            return None, shot
         step = wrap(u - near)
         if step * sign < -40:
             step += 256 * sign
-        return near + step
+        return near + step, shot
 
     def settle(self, g, px, y, near, sign=0, hold=0.3):
         """The facing once it stands: the same in readings over hold seconds
-        (the game may still turn for a moment after the key goes up, longer
-        on a loaded machine). None if the crosshair does not show for a
-        second: off the field or under the HUD."""
+        of the game running (it may still turn for a moment after the key
+        goes up). None if the crosshair does not show while the game runs
+        for a second: off the field or under the HUD."""
         readings = []
-        unseen = time.monotonic() + 1
-        deadline = time.monotonic() + 5
+        start = None
+        deadline = time.monotonic() + 30
         while True:
             self.assertLess(time.monotonic(), deadline, f"the facing does not settle: {readings}")
-            if not readings and time.monotonic() > unseen:
-                return None
-            u = self.facing_now(g, px, y, readings[-1][1] if readings else near, sign)
+            u, shot = self.facing_now(g, px, y, readings[-1][1] if readings else near, sign)
+            start = start if start is not None else shot.cpu[1]
             if u is None:
+                if not readings and shot.cpu[0] - start > 1:
+                    return None
                 continue
-            now = time.monotonic()
             if readings and abs(u - readings[-1][1]) >= 0.5:
                 readings = []
-            readings.append((now, u))
-            if len(readings) >= 2 and now - readings[0][0] >= hold:
+            readings.append((shot.cpu[1] if not readings else shot.cpu[0], u))
+            if len(readings) >= 2 and readings[-1][0] - readings[0][0] >= hold:
                 return u
 
-    def turn_to(self, g, px, y, start, target, tolerance=8, timeout=20):
+    def turn_to(self, g, px, y, start, target, tolerance=8, timeout=60):
         """Turns with Left and Right in short presses, reading the facing off
         the crosshair after each, until it is within tolerance of target;
         returns it. Each key must turn its own way: Right clockwise."""
@@ -762,35 +775,74 @@ class KeyboardPlayTest(PlayCase):
         return max(ahead)[1] if len(ahead) == 1 else None
 
 
+# The pitches (1000: the sound's own speed) each sound is played at.
+PITCHES = {"zdl": [1000], "boom": range(1000, 1100), "drop": [1300],
+           "shotgun": list(range(1000, 1100)) + list(range(1300, 1400))}
+
+
+def heard_as(sound, at):
+    """Which of the datafile's sounds the mix starting at `at` s is, by its
+    waveform: (name, pitch, likeness) of the best fit, and the best
+    likeness of each sound."""
+    best, scores = None, {}
+    for name, wave in datafile_samples().items():
+        for pitch in PITCHES[name]:
+            like = sound.likeness(wave, at, pitch)
+            scores[name] = max(scores.get(name, 0.0), like)
+            if best is None or like > best[2]:
+                best = (name, pitch, like)
+    return best, {k: round(v, 2) for k, v in scores.items()}
+
+
 class SoundTest(PlayCase):
     def test_the_jingle_starts_the_level_and_a_shot_sounds(self):
-        g = self.game(KEYS, sound=True)
-        first = self.enter_play(g)
-        started = time.monotonic()
-        # Space and Enter together once the cooldown is full (a second into
-        # the level): the tick that pauses still shoots, and the pause
-        # holds the pellets before any can reach a wall and boom. The
-        # sounds go on playing in the pause menu.
-        time.sleep(max(0.0, started + 1.3 - time.monotonic()))
-        g.keydown("space", "Return")
-        time.sleep(0.1)
-        g.keyup("Return")
-        time.sleep(0.05)
-        g.keyup("space")
-        self.wait_menu(g, PAUSE_LINES, ["> Resume <", "Activate Slow", "Activate Speed", "Quit"], "the pause menu")
-        time.sleep(1.5)  # the shot's sound, 1.3 s, plays out
-        g.tap("Escape")
-        self.assertEqual(g.wait_exit(10), 0)
+        g = self.game(KEYS, sound=True, seed=SEED)
+        self.enter_play(g)
+        # The gun is ready a second into the level (100 ticks).
+        g.run_for(1.5)
+        # Enter, and Space while the game waits for Enter to go up: the
+        # tick that pauses then shoots, so the pellets never fly, and the
+        # pause holds them before any can reach a wall and boom. Space stays
+        # down until the pause menu shows, after that tick.
+        g.take("Return")
+        with g.held("space"):
+            g.keyup("Return")
+            self.wait_menu(g, PAUSE_LINES, ["> Resume <", "Activate Slow", "Activate Speed", "Quit"],
+                           "the pause menu")
+        # The shot plays out in the pause menu. Unheld pellets would have
+        # hit a wall well within 200 ticks; what their boom or any other
+        # sound would add is in the mix once it has grown on.
+        g.run_for(2.0)
+        heard = g.sound().duration
+        deadline = time.monotonic() + 30
+        while g.sound().duration < heard + 0.2:
+            self.assertLess(time.monotonic(), deadline, "the sound stopped growing")
+            g.run_for(0.05)
+        self.assertEqual(g.hold_until_exit("Escape"), 0)
         self.assertEqual(g.messages, [])
-        # The jingle (0.6 s) right at the start, then, after a silence, the
-        # shot (1.3 s, less at the pellets' higher pitch), and nothing else:
-        # no boom (1.5 s) ever comes. An enemy's shot hitting a wall could
-        # boom, but before the pause, and rarely so early.
-        spans = g.sound().spans()
-        self.assertGreaterEqual(len(spans), 2, f"sound spans {spans}")
-        self.assertLess(spans[0][1] - spans[0][0], 1.0, f"the first sound is no jingle: {spans}")
-        self.assertGreater(spans[-1][0] - spans[0][1], 0.2, f"no silence between jingle and shot: {spans}")
-        self.assertTrue(0.7 < spans[-1][1] - spans[-1][0] < 1.4, f"the last sound is no shot: {spans}")
+
+        # What is heard, in the mix's own time, where nothing but lengths
+        # and waveforms count. The jingle starts the level: its last sample
+        # that is not silence comes 0.597 s in, at its own pitch. Then, after
+        # a silence, the shot, whose voices play at 1000 to 1099: its last
+        # sound comes 1.21 s after its onset at the latest, less at a higher
+        # pitch, and its faintest end may round away in the mix at half
+        # volume. Nothing else: a boom lasts 1.38 s or more, and would
+        # lengthen any sound it overlapped. A voice started a mixing period
+        # after the others may add a little.
+        snd = g.sound()
+        spans = [(snd.onset(a - 0.01), b) for a, b in snd.spans(threshold=0, gap=0.02)]
+        self.assertEqual(len(spans), 2, f"the sounds heard: {spans}")
+        (jingle, jingle_end), (shot, shot_end) = spans
+        kind, scores = heard_as(snd, jingle)
+        self.assertEqual(kind[:2], ("zdl", 1000), f"the first sound is no jingle: {scores}")
+        self.assertGreater(kind[2], 0.9, f"the first sound is no jingle: {scores}")
+        self.assertTrue(0.58 <= jingle_end - jingle <= 0.66, f"the jingle's length: {spans}")
+        kind, scores = heard_as(snd, shot)
+        self.assertEqual(kind[0], "shotgun", f"the second sound is no shot: {scores}")
+        self.assertIn(kind[1], range(1000, 1100), f"the shot is no spread: {kind}")
+        self.assertGreater(kind[2], 0.4, f"the second sound is no shot: {scores}")
+        self.assertTrue(0.8 <= shot_end - shot <= 1.3, f"the shot's length: {spans}")
 
 
 if __name__ == "__main__":

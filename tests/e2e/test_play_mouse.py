@@ -13,8 +13,8 @@ import time
 import unittest
 
 from harness import GameTimeout
-from test_play import (FH, FIRST_WALL, FW, PICTURES, UNSEEN, Field, PlayCase, blocked_cells, box_cells, facing_of,
-                       free_run, heading, in_hud, opaque, pellets, room, shown_texts, wrap)
+from test_play import (FH, FIRST_WALL, FW, PICTURES, SEED, UNSEEN, Field, PlayCase, blocked_cells, box_cells,
+                       facing_of, free_run, heading, in_hud, opaque, pellets, room, shown_texts, wrap)
 
 MOUSE = "[graphics]\nvsync = 0\n[input]\nuse_mouse = 1\n"
 
@@ -60,7 +60,7 @@ class MousePlayCase(PlayCase):
             g.mouse_move(mx + (attempt % 2), my)
             g.mouse_move(mx, my)
             try:
-                self.look(g, lambda f: f.shows(crosshair, mx // 4, my // 4, least=8), "the crosshair", timeout=1)
+                self.look(g, lambda f: f.shows(crosshair, mx // 4, my // 4, least=8), "the crosshair", timeout=2)
                 return
             except GameTimeout:
                 pass
@@ -91,9 +91,11 @@ class MousePlayCase(PlayCase):
                    and (c[0] // 8, c[1] // 8) not in walls]
         self.assertTrue(centres, f"no floor tile inside the markers: {votes}")
         frames = []
-        for mx in (0, 639):
-            g.mouse_move(mx, 240, pause=0.15)
-            self.pointer = (mx, 240)
+        for mx in (0, 600):
+            # The crosshair shows where the pointer went; the ticks after it
+            # turn the player.
+            self.point(g, mx, 240)
+            g.run_for(0.05)
             frames.append(self.look(g, lambda f: f, "a play frame")[0])
         score = {}
         for x, y in centres:
@@ -104,34 +106,28 @@ class MousePlayCase(PlayCase):
         self.assertGreater(score[best], 10, f"no player turned: {score}")
         return best
 
-    def start(self, clear=False):
-        """A game in play: returns it, the player's start and the wall cells.
-        With clear, a game in which no enemy that turns is near the start
-        (a chaser could be on the player before the shots), if one comes up
-        within a few tries."""
-        for attempt in range(4):
-            self.pointer = (320, 240)
-            g = self.game(MOUSE)
-            first = self.enter_play(g)
-            seen, _ = self.watch_marker(g, first)
-            codes, _ = self.check_arena(self.look(g, lambda f: f, "a frame that does not shake", steady=True)[0])
-            walls = {k for k, code in codes.items() if code >= FIRST_WALL}
-            px, py = self.find_player(g, seen, walls)
-            self.check_marker(seen, px, py)
-            if not clear:
-                break
-            # The player turned any way reaches into the cells around its own.
-            field = self.look(g, lambda f: f, "a frame that does not shake", steady=True)[0]
-            keep = box_cells(px - 6, py - 6, 12, 12) | box_cells(self.pointer[0] // 4, self.pointer[1] // 4)
-            if attempt == 3 or not self.enemies_near(field, px, py, keep, reach=40):
-                break
-            self.restart(g)
+    def start(self):
+        """A game in play on the seed's level: returns it, the player's start
+        and the wall cells."""
+        self.pointer = (320, 240)
+        g = self.game(MOUSE, seed=SEED)
+        first = self.enter_play(g)
+        seen, _ = self.watch_marker(g, first)
+        codes, _ = self.check_arena(self.look(g, lambda f: f, "a frame that does not shake", steady=True)[0])
+        walls = {k for k, code in codes.items() if code >= FIRST_WALL}
+        px, py = self.find_player(g, seen, walls)
+        self.check_marker(seen, px, py)
         return g, px, py, walls
 
 
 class MousePlayTest(MousePlayCase):
     def test_aim_fire_and_walk(self):
-        g, px, py, walls = self.start(clear=True)
+        g, px, py, walls = self.start()
+        # The seed's level has only wanderers, none near: nothing is on the
+        # player before the shots.
+        field = self.look(g, lambda f: f, "a frame that does not shake", steady=True)[0]
+        keep = box_cells(px - 6, py - 6, 12, 12) | box_cells(self.pointer[0] // 4, self.pointer[1] // 4)
+        self.assertEqual(self.enemies_near(field, px, py, keep, reach=40), [], f"seed {SEED}: an enemy near the start")
         player = PICTURES["player"]
         crosshair = PICTURES["crosshair"]
 
@@ -144,7 +140,7 @@ class MousePlayTest(MousePlayCase):
         g.mouse_down(1)
         try:
             _, shot = self.look(g, lambda f: len(pellets(before, f, (px + 0.5, py + 0.5), facing)) >= 3,
-                                "pellets towards the pointer", timeout=5)
+                                "pellets towards the pointer")
         finally:
             g.mouse_up(1)
         shot.save_as("spread")
@@ -160,7 +156,7 @@ class MousePlayTest(MousePlayCase):
                     if (i - x) * ax + (j - y) * ay > 2 and abs((i - x) * ay - (j - y) * ax) < 2.5]
         g.mouse_down(3)
         try:
-            _, shot = self.look(g, straight_ahead, "the precise shot", timeout=5)
+            _, shot = self.look(g, straight_ahead, "the precise shot", timeout=30)
         finally:
             g.mouse_up(3)
         shot.save_as("precise")
@@ -180,43 +176,53 @@ class MousePlayTest(MousePlayCase):
             shot.save_as(f"facing-{side}")
 
         # The keyboard's walking, turning and shooting keys do nothing here:
-        # the player stays as the last side left it.
+        # with them all down, the pointer turns the player to another side,
+        # so the game has run ticks with the keys down; they stay down while
+        # it runs past the gun's cooldown (a second), and the player has
+        # neither walked nor turned by them nor fired.
         before = self.look(g, lambda f: f, "a play frame")[0]
-        g.keydown("Up", "Down", "Left", "space", "Control_L")
-        try:
-            end = time.monotonic() + 0.3
-            while time.monotonic() < end:
-                f = Field(g.screenshot()).unshaken()
-                if f:
-                    # One lone pixel may be an enemy's shot passing by.
-                    self.assertLess(len(pellets(before, f, (px + 0.5, py + 0.5), quarters * 64, far=40)), 3,
-                                    "the keyboard fired in mouse mode")
-        finally:
-            g.keyup("Up", "Down", "Left", "space", "Control_L")
-        self.look(g, lambda f: f.shows(picture, px - 4, py - 4),
-                  "the player unmoved and unturned by the keyboard", timeout=3)
+        last = side
+        side = next(s for s in reversed(sides) if s != last)
+        quarters = SIDES[side][0]
+        picture = turned(player, quarters)
+        fired = []
 
-        # W walks towards the pointer, along the row or column with the most room.
+        def no_pellets(f):
+            # One lone pixel may be an enemy's shot passing by.
+            fired.extend(len(pellets(before, f, (px + 0.5, py + 0.5), q * 64, far=40)) for q in range(4))
+            return f
+        with g.held("Up", "Down", "Left", "space", "Control_L"):
+            mx, my = self.aim(g, px, py, side, 20)
+            _, shot = self.look(g, lambda f: no_pellets(f).shows(picture, px - 4, py - 4)
+                                and f.shows(crosshair, mx // 4, my // 4),
+                                f"the player facing {side} by the pointer, the keys down")
+            shot.save_as(f"keys-down-facing-{side}")
+            end = shot.cpu[1] + 1.3
+            while shot.cpu[0] < end:
+                _, shot = self.look(g, no_pellets, "a play frame")
+        self.assertLess(max(fired), 3, "the keyboard fired in mouse mode")
+        self.look(g, lambda f: f.shows(picture, px - 4, py - 4),
+                  "the player unmoved and unturned by the keyboard")
+
+        # W walks towards the pointer, along the row or column with the most
+        # room, held until the player has gone 3 pixels or more.
         side = max(sides, key=lambda s: min(30, free_run(walls, px + 0.5, py + 0.5, SIDES[s][0] * 64)))
         quarters, ux, uy = SIDES[side]
         far = 36 if side in self.sides_with_room(px, py, 36) else 20
         self.aim(g, px, py, side, far)
         picture = turned(player, quarters)
         self.look(g, lambda f: f.shows(picture, px - 4, py - 4), f"the player facing {side}")
-        g.keydown("w")
-        time.sleep(0.2)
-        g.keyup("w")
 
         def walked(f):
             found = [k for k in range(1, far) if f.shows(picture, px - 4 + k * ux, py - 4 + k * uy)]
             return found[0] if len(found) == 1 else None
-        k, shot = self.look(g, walked, f"the player further {side}")
+        with g.held("w"):
+            self.look(g, lambda f: (walked(f) or 0) >= 3, f"the player 3 pixels further {side}")
+        k, shot = self.steady_look(g, walked, f"the player further {side}")
         shot.save_as("walked")
-        # A wall right there still lets the centre reach the cell's edge.
         self.assertGreaterEqual(k, 3)
 
-        g.tap("Escape")
-        self.assertEqual(g.wait_exit(10), 0)
+        self.assertEqual(g.hold_until_exit("Escape"), 0)
         self.assertEqual(g.messages, [])
 
     def aim_roomiest(self, g, walls, x, y):
@@ -317,13 +323,12 @@ class GameOverTest(MousePlayCase):
             bad[:] = [(x, y) for y in range(FH) if not 100 <= y < 108 for x in range(FW)
                       if f.at(x, y) != title[y][x]][:10]
             return not bad
-        g.tap("Return")
+        g.press("Return")
         try:
             g.wait_shot(is_title, what="the title").save_as("title")
         except AssertionError as e:
             raise AssertionError(f"{e}\n  differing pixels: {bad}") from None
-        g.tap("Escape")
-        self.assertEqual(g.wait_exit(10), 0)
+        self.assertEqual(g.hold_until_exit("Escape"), 0)
         self.assertEqual(g.messages, [])
 
 

@@ -2,13 +2,11 @@
 meets them: what each screen shows, pixel for pixel, and how Enter, right
 Shift and Escape move between them."""
 
-import math
-import time
 import unittest
 
-from checks import (ENTER, FAST, MAP, MOUSE, START, Frame, FrameSet, ScreenTestCase, instructions_frame,
-                    intro_square, is_intro, menu_frame, pause_frame, picture, same_frame, title_frame)
-from harness import BLACK, RSHIFT, WHITE
+from checks import (ENTER, FAST, MOUSE, START, FrameSet, ScreenTestCase, instructions_frame, intro_frame, intro_point,
+                    is_intro, menu_frame, pause_frame, title_frame)
+from harness import RSHIFT
 
 
 class TitleAndMenuTest(ScreenTestCase):
@@ -19,93 +17,83 @@ class TitleAndMenuTest(ScreenTestCase):
                 g = self.game(config)
                 g.wait_window()
                 shot = self.watch_title_blink(g, prompt, f"{mode}-title")
-                shot.field_shot(uniform=True)  # every field pixel a 4x4 block
-                g.tap("Return")
+                g.steady_shot().field_shot(uniform=True)  # every field pixel a 4x4 block
+                g.press("Return")
                 self.wait_frame(g, menu_frame(0), f"{mode}-menu-play")
                 # Right Shift goes round: Instructions, Quit, Play, Instructions.
                 for selected, name in ((1, "instructions"), (2, "quit"), (0, "play-again"),
                                        (1, "instructions-again")):
-                    g.tap(RSHIFT)
+                    g.press(RSHIFT)
                     self.wait_frame(g, menu_frame(selected), f"{mode}-menu-{name}")
-                g.tap("Return")
-                instructions = instructions_frame(prompt)
-                self.wait_frame(g, instructions, f"{mode}-instructions")
-                # Escape does nothing here.
-                g.tap("Escape")
-                time.sleep(0.2)
-                self.assertTrue(g.running, "Escape ended the game on the instructions screen")
-                self.assertTrue(same_frame(g.screenshot().field_shot(), instructions),
-                                "Escape left the instructions screen")
-                # Back to the menu with the selection where it was.
-                g.tap("Return")
+                g.press("Return")
+                self.wait_frame(g, instructions_frame(prompt), f"{mode}-instructions")
+                # Escape does nothing here: held while the game runs on, and
+                # still down in the tick that takes the Enter that follows
+                # it, which then leaves for the menu, the selection where
+                # it was. Escape goes up before Enter does, or the menu's
+                # first tick would quit.
+                with g.held("Escape"):
+                    g.run_for(0.1, what="the instructions screen to stay, Escape down")
+                    g.take("Return")
+                g.keyup("Return")
                 self.wait_frame(g, menu_frame(1), f"{mode}-menu-back")
-                g.tap("Escape")
-                self.assertEqual(g.wait_exit(10), 0)
+                self.assertEqual(g.hold_until_exit("Escape"), 0)
                 g.close()
                 self.assertEqual(g.messages, [])
 
     def test_quit_on_the_menu_ends_the_game(self):
         g = self.game(FAST)
         g.wait_window()
-        g.tap("Return")
+        g.press("Return")
         self.wait_frame(g, menu_frame(0), "menu")
-        g.tap(RSHIFT)
-        g.tap(RSHIFT)
+        g.press(RSHIFT)
+        g.press(RSHIFT)
         self.wait_frame(g, menu_frame(2), "menu-quit")
-        g.tap("Return")
+        g.press("Return")
         self.assertEqual(g.wait_exit(10), 0)
         self.assertEqual(g.messages, [])
 
 
-def intro_frame(ix, iy, zoom):
-    """The level intro with its square around the intro point (ix, iy)."""
-    x1, y1, x2, y2 = int(ix - zoom), int(iy - zoom), int(ix + 4 + zoom), int(iy + 4 + zoom)
-    return Frame(picture(MAP)).rect(x1, y1, x2, y2, WHITE).rect(x1 + 1, y1 + 1, x2 - 1, y2 - 1, BLACK).shot()
+# The game's rand() seed for the level intro (see Game's seed).
+SEED = 1700000193
 
 
 class LevelIntroTest(ScreenTestCase):
-    def test_square_closes_in_on_a_point_of_the_globe(self):
-        g = self.game(FAST)
+    def test_square_closes_in_on_the_intro_point(self):
+        # Each frame is the map with the square around the point that the
+        # seed gives, at a zoom that only shrinks until the square is 13
+        # pixels wide (its bottom edge may lie below the field). A shot that
+        # is none of them was caught while a frame went out, unless such
+        # shots persist.
+        ix, iy = intro_point(SEED)
+        squares = FrameSet({zoom: intro_frame(ix, iy, zoom) for zoom in range(4, 101)})
+        g = self.game(FAST, seed=SEED)
         g.wait_window()
-        g.tap("Return")
+        g.press("Return")
         self.wait_frame(g, menu_frame(0), "menu")
-        g.tap("Return")
-        # Every frame on the way in, until the square stops 13 pixels wide
-        # (its bottom edge may lie below the field).
-        seen = []
+        g.press("Return")
 
-        def closed(shot):
+        def judge(shot):
             field = shot.field_shot()
-            if is_intro(field):
-                seen.append((shot, field))
-            return intro_square(field)[2] == 13
-
-        g.wait_shot(closed, what="the square at its smallest")
-        x1, y1, _, _ = intro_square(seen[-1][1])
-        self.wait_frame(g, intro_frame(x1 + 4, y1 + 4, 4), "intro-final", timeout=2)
-        # Its 4x4 core starts at the intro point, less than 35 pixels from (80, 80).
-        self.assertLess(math.hypot(x1 + 4.5 - 80, y1 + 4.5 - 80), 35.8)
-        # Each earlier frame is the same square with more room around the
-        # point: the intro point's fraction only shows where a corner
-        # truncates from below 0.
-        squares = FrameSet({(zoom, fx, fy): intro_frame(x1 + 4 + fx, y1 + 4 + fy, zoom)
-                            for zoom in range(4, 101) for fx in (0.0, 0.5) for fy in (0.0, 0.5)})
+            if field.rgb == menu_frame(0).rgb:
+                return "menu"
+            keys = squares.whole(field)
+            return min(keys) if keys else None
         zooms = []
-        for shot, field in seen:
-            fit = squares.match(field)
-            if fit is None:
-                self.fail(f"a level intro frame that is no square around ({x1 + 4}, {y1 + 4}): "
-                          + shot.save_as("intro-odd"))
-            if fit[0] != fit[1]:
-                continue  # half one frame, half the next
-            found = {key[0] for key in fit[0]}
-            if len(found) == 1 and found != {4} and found != set(zooms[-1:]):
-                zooms.append(found.pop())
-                shot.save_as(f"intro-zoom-{zooms[-1]}")
-        self.assertGreaterEqual(len(zooms), 2, "the square was not seen closing in")
+        for shot, zoom in g.watch(judge, what=f"level intro frames with a square around ({ix:.2f}, {iy:.2f})"):
+            if zoom == "menu":
+                self.assertEqual(zooms, [], "the menu came back")
+                continue
+            if zoom not in zooms[-1:]:
+                zooms.append(zoom)
+                shot.save_as(f"intro-zoom-{zoom}")
+            if zoom == 4:
+                break
+        self.assertGreaterEqual(len(zooms), 3, f"the square was not seen closing in: {zooms}")
         self.assertEqual(zooms, sorted(zooms, reverse=True), "the square grew")
-        g.tap("Escape")
-        self.assertEqual(g.wait_exit(10), 0)
+        # Where it stops it stays.
+        self.wait_frame(g, intro_frame(ix, iy, 4), "intro-final")
+        self.assertEqual(g.hold_until_exit("Escape"), 0)
         self.assertEqual(g.messages, [])
 
 
@@ -114,23 +102,23 @@ class PauseMenuTest(ScreenTestCase):
         g = self.game(FAST)
         g.wait_window()
         self.to_play(g).save_as("play")
-        g.tap("Return")
+        g.press("Return")
         self.wait_frame(g, pause_frame(0), "pause-resume")
-        g.tap(RSHIFT)
+        g.press(RSHIFT)
         self.wait_frame(g, pause_frame(1), "pause-slow")
-        g.tap("Return")
+        g.press("Return")
         self.wait_frame(g, pause_frame(1, slow=True), "pause-slow-on")
-        g.tap(RSHIFT)
-        g.tap("Return")
+        g.press(RSHIFT)
+        g.press("Return")
         self.wait_frame(g, pause_frame(2, slow=True, speed=True), "pause-speed-on")
-        g.tap(RSHIFT)
+        g.press(RSHIFT)
         self.wait_frame(g, pause_frame(3, True, True), "pause-quit")
-        g.tap(RSHIFT)
+        g.press(RSHIFT)
         self.wait_frame(g, pause_frame(0, True, True), "pause-resume-again")
         for _ in range(3):
-            g.tap(RSHIFT)
+            g.press(RSHIFT)
         self.wait_frame(g, pause_frame(3, True, True), "pause-quit-again")
-        g.tap("Return")
+        g.press("Return")
         self.assertEqual(g.wait_exit(10), 0)
         self.assertEqual(g.messages, [])
 
@@ -138,7 +126,7 @@ class PauseMenuTest(ScreenTestCase):
 class EscapeTest(ScreenTestCase):
     def test_escape_quits_from_every_screen_but_the_instructions(self):
         def keys(*names):
-            return lambda g: [g.tap(k) for k in names]
+            return lambda g: [g.press(k) for k in names]
 
         def play_then(*names):
             return lambda g: (self.to_play(g), keys(*names)(g))
@@ -157,8 +145,7 @@ class EscapeTest(ScreenTestCase):
                 go_there(g)
                 if shows:
                     g.wait_shot(lambda s: shows(s.field_shot()), what=f"the {name} screen")
-                g.tap("Escape")
-                self.assertEqual(g.wait_exit(10), 0)
+                self.assertEqual(g.hold_until_exit("Escape"), 0)
                 g.close()
                 self.assertEqual(g.messages, [])
 

@@ -43,8 +43,7 @@ class StartTest(GameTestCase):
         shot = g.wait_shot(lambda s: s.rgb.translate(None, b"\0\xff"), what="the title to be drawn")
         shot.save_as("title")
         self.assertEqual(shot.size, (640, 480))
-        g.tap("Escape")
-        self.assertEqual(g.wait_exit(10), 0)
+        self.assertEqual(g.hold_until_exit("Escape"), 0)
         self.assertEqual(g.messages, [])
 
     def test_without_datafile_it_says_so_and_fails(self):

@@ -2,7 +2,6 @@
 fails without a display or with a datafile that lacks something."""
 
 import os
-import time
 import unittest
 
 from checks import (ENTER, FAST, START, TITLE, Frame, HeldMessages, ScreenTestCase, colour_map, datafile_objects,
@@ -77,8 +76,7 @@ class ConfigTest(GameTestCase):
                             ).save_as(name.replace(" ", "_"))
                 if full:
                     g.screenshot(name.replace(" ", "_") + "-whole-screen", root=True)
-                g.tap("Escape")
-                self.assertEqual(g.wait_exit(10), 0)
+                self.assertEqual(g.hold_until_exit("Escape"), 0)
                 g.close()
                 self.assertEqual(g.messages, messages)
 
@@ -108,15 +106,8 @@ class EightBitTest(ScreenTestCase):
         title_colours(g)[0].save_as("title-8bit")
         self.to_play(g).save_as("play-8bit-start")
         # The arena moves on (the flash overlay is left out at 8 bits).
-        first = g.screenshot()
-        g.wait_change(first, timeout=5)
-        deadline = time.monotonic() + 3
-        while time.monotonic() < deadline:
-            self.assertTrue(g.running, "the game ended in play at 8 bits")
-            time.sleep(0.1)
-        g.screenshot("play-8bit-later")
-        g.tap("Escape")
-        self.assertEqual(g.wait_exit(10), 0)
+        self.play_goes_on(g).save_as("play-8bit-later")
+        self.assertEqual(g.hold_until_exit("Escape"), 0)
         self.assertEqual(g.messages, [WARN8])
 
 
@@ -172,7 +163,7 @@ class DatafileTest(ScreenTestCase):
                 # While the message is up, "Loading..." is still on the screen.
                 g.wait_window()
                 shot = g.wait_shot(lambda s: all(s.field(left + x, 55 + y) == WHITE for x, y in loading),
-                                   timeout=5, what='"Loading..."')
+                                   what='"Loading..."')
                 shot.save_as("loading-" + name.split(":")[0].replace(" ", "_"))
                 held.release(g)
                 self.assertEqual(g.wait_exit(10), 1)
@@ -191,10 +182,8 @@ class DatafileTest(ScreenTestCase):
                 g.wait_shot(lambda s: s.field_shot().rgb in (title_frame().rgb, title_frame(START).rgb),
                             what="the title")
                 self.to_play(g).save_as("play-" + name.replace(" ", "_"))
-                time.sleep(0.5)
-                self.assertTrue(g.running)
-                g.tap("Escape")
-                self.assertEqual(g.wait_exit(10), 0)
+                self.play_goes_on(g)
+                self.assertEqual(g.hold_until_exit("Escape"), 0)
                 g.close()
                 self.assertEqual(g.messages, [])
 
