@@ -60,8 +60,9 @@ def run_variant(variant, exe, xvfb):
         if not variant["message"]:
             g.wait_window()
             g.wait_shot(shows_title, what="the title")
-            g.tap("Escape")
-        g.wait_exit(15)
+            g.hold_until_exit("Escape", timeout=15)
+        else:
+            g.wait_exit(15)
     except (GameExited, GameTimeout, RuntimeError) as e:
         # RuntimeError: an X call on a window that went away meanwhile.
         problem = str(e)

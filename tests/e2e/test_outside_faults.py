@@ -70,19 +70,6 @@ def _shows(*frames):
     return lambda shot: shot.field_shot().rgb in want
 
 
-def _still_for(seconds):
-    """True once the screen has not changed for that long: the title's prompt
-    blinks every 0.4 s, so a longer stillness means the loop is held up."""
-    seen = {}
-
-    def still(shot):
-        now = time.monotonic()
-        if seen.get("rgb") != shot.rgb:
-            seen.update(rgb=shot.rgb, since=now)
-        return now - seen["since"] >= seconds
-    return still
-
-
 def _loading(g):
     # The game runs with hold_loading, so it stays here until signalled.
     g.wait_window()
@@ -98,33 +85,33 @@ def _title(g):
 
 def _menu(g):
     _title(g)
-    g.tap("Return")
+    g.press("Return")
     g.wait_shot(_shows(menu_frame(0)), what="the menu")
 
 
 def _intro(g):
     _menu(g)
-    g.tap("Return")
+    g.press("Return")
     return g.wait_shot(lambda s: is_intro(s.field_shot()), what="the level intro").field_shot()
 
 
 def _play(g):
     intro = _intro(g)
-    g.tap("Return")
+    g.press("Return")
     # Far more changed than the intro's square could: the arena.
     g.wait_shot(lambda s: pixels_unlike(s.field_shot(), intro) > 4000, what="the play screen")
 
 
 def _pause(g):
     _play(g)
-    g.tap("Return")
+    g.press("Return")
     g.wait_shot(_shows(pause_frame(0)), what="the pause menu")
 
 
 def _enter_held(g):
     _title(g)
-    g.keydown("Return")
-    g.wait_shot(_still_for(1.0), what="the title to stop blinking with Enter held")
+    # Taken: the game has seen Enter go down and spins until it comes up.
+    g.take("Return")
 
 
 STATES = {
