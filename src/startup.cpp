@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -41,9 +42,13 @@ int on_request_failed(Display* display, XErrorEvent* error)
     display_lost(why);
 }
 
-// The one thing the game sets below the library.
+// The one thing the game sets below the library. A connection closed by
+// the server makes the next write raise SIGPIPE, which would end the game
+// before Xlib could tell it why: ignored, the write fails and Xlib calls
+// the handler.
 void end_when_display_lost()
 {
+    std::signal(SIGPIPE, SIG_IGN);
     XSetIOErrorHandler(on_connection_lost);
     XSetErrorHandler(on_request_failed);
 }
