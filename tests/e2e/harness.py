@@ -203,6 +203,11 @@ GameTestCase(unittest.TestCase)
   assertRegion(shot, colour, box=None, tol=None), assertField(shot, fx, fy,
                colour, tol=None, uniform=True): failures list what was seen.
 
+side_by_side(items, run, servers) -> [run(item, server) for item in items]
+               many games at once, each run on one of the servers (Xvfb)
+               while no other run uses it; an exception in a run is raised.
+SANITIZER_REPORT  a pattern that finds a sanitizer's report in stderr.
+
 Datafiles and executables
   exedat_trailer(path) -> size of the appended block, or None
   appended_datafile(path) -> the appended datafile's body ("ALL." ...) or None
@@ -219,6 +224,7 @@ Datafiles and executables
 
 import array
 import collections
+import concurrent.futures
 import contextlib
 import ctypes
 import ctypes.util
@@ -227,6 +233,7 @@ import json
 import math
 import operator
 import os
+import queue
 import random
 import re
 import select
@@ -1463,6 +1470,32 @@ class GameTestCase(unittest.TestCase):
     def assertField(self, shot, fx, fy, colour, tol=None, uniform=True, msg=None):
         self.assertRegion(shot, colour, field_box(fx, fy) if uniform else (fx * SCALE, fy * SCALE, 1, 1),
                           tol, msg or f"field pixel ({fx}, {fy})")
+
+
+# --------------------------------------------------------------------------
+# Many games at once
+
+SANITIZER_REPORT = re.compile(r"ERROR: AddressSanitizer|runtime error:|ERROR: LeakSanitizer")
+
+
+def side_by_side(items, run, servers):
+    """[run(item, server) for item in items], as many at once as there are
+    servers, each server used by one run at a time. Start the servers from
+    the test's own thread: the harness gives each one a parent-death
+    signal, which Linux sends when the starting thread ends."""
+    free = queue.Queue()
+    for server in servers:
+        free.put(server)
+
+    def one(item):
+        server = free.get()
+        try:
+            return run(item, server)
+        finally:
+            free.put(server)
+
+    with concurrent.futures.ThreadPoolExecutor(len(servers)) as pool:
+        return list(pool.map(one, items))
 
 
 # --------------------------------------------------------------------------

@@ -11,20 +11,19 @@ worker, and reports every case that went wrong (as a subTest).
 
 import collections
 import os
-import queue
 import random
 import re
 import shutil
 import struct
 import subprocess
 import tempfile
-import threading
 import time
 import unittest
 
 from harness import DATAFILE as DAT_FILE
-from harness import (EXE, DatObject, Game, GameExited, GameTestCase, GameTimeout, Xvfb, appended_datafile,
-                     build_datafile, exedat_trailer, read_objects, unpack_datafile)
+from harness import (EXE, SANITIZER_REPORT, DatObject, Game, GameExited, GameTestCase, GameTimeout, Xvfb,
+                     appended_datafile, build_datafile, exedat_trailer, read_objects, side_by_side,
+                     unpack_datafile)
 
 NO_DATAFILE = "Couldn't find datafile!\n"
 NO_IMAGES = "Can't find image files!\n"
@@ -50,7 +49,6 @@ LIFETIME = 60      # the harness's own watchdog, behind ours
 # as it does with the plain allocator instead of aborting.
 SANITIZER_ENV = {"ASAN_OPTIONS": ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"),
                                                          "detect_leaks=0", "allocator_may_return_null=1"]))}
-SANITIZER_REPORT = re.compile(r"ERROR: AddressSanitizer|runtime error:|ERROR: LeakSanitizer")
 
 Case = collections.namedtuple("Case", "name exe want config play")
 Outcome = collections.namedtuple("Outcome", "status messages hang stderr seconds heard")
@@ -237,25 +235,7 @@ def run_case(case, xvfb):
 
 
 def run_cases(cases):
-    todo = queue.Queue()
-    for case in cases:
-        todo.put(case)
-    results = {}
-
-    def work(xvfb):
-        while True:
-            try:
-                case = todo.get_nowait()
-            except queue.Empty:
-                return
-            results[case.name] = run_case(case, xvfb)
-
-    workers = [threading.Thread(target=work, args=(xvfb,)) for xvfb in Data.xvfbs]
-    for w in workers:
-        w.start()
-    for w in workers:
-        w.join()
-    return results
+    return {case.name: out for case, out in zip(cases, side_by_side(cases, run_case, Data.xvfbs))}
 
 
 def _describe(want):

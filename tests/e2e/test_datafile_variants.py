@@ -14,12 +14,11 @@ needs a picture or a sound ends with status 1 and that group's message.
 
 import json
 import os
-import queue
-import threading
 import unittest
 
 from checks import FAST, START, title_frame
-from harness import GameExited, GameTestCase, GameTimeout, Xvfb, Game, make_exe, read_objects, unpack_datafile
+from harness import (Game, GameExited, GameTestCase, GameTimeout, Xvfb, make_exe, read_objects, side_by_side,
+                     unpack_datafile)
 
 VARIANTS = os.environ.get("ZANDREL_VARIANTS", "")
 WORKERS = 4
@@ -77,25 +76,11 @@ class DatafileVariantTest(GameTestCase):
         self.assertTrue(variants, "no variants in " + VARIANTS)
         game = [o.type for o in read_objects(unpack_datafile(os.path.join(VARIANTS, "whole.dat")))]
         folder = self.tempdir()
-        todo = queue.Queue()
-        for v in variants:
-            dat = os.path.join(VARIANTS, v["name"] + ".dat")
-            todo.put((v, dat, make_exe(dat, os.path.join(folder, v["name"]))))
-        results = {}
-
-        def work(xvfb):
-            while True:
-                try:
-                    v, _, exe = todo.get_nowait()
-                except queue.Empty:
-                    return
-                results[v["name"]] = run_variant(v, exe, xvfb)
-
-        workers = [threading.Thread(target=work, args=(x,)) for x in Shared.xvfbs]
-        for w in workers:
-            w.start()
-        for w in workers:
-            w.join()
+        exes = [make_exe(os.path.join(VARIANTS, v["name"] + ".dat"), os.path.join(folder, v["name"]))
+                for v in variants]
+        outcomes = side_by_side(list(zip(variants, exes)), lambda row, xvfb: run_variant(*row, xvfb),
+                                Shared.xvfbs)
+        results = {v["name"]: out for v, out in zip(variants, outcomes)}
 
         for v in variants:
             with self.subTest(v["name"], what=v["what"]):

@@ -25,11 +25,8 @@ outcomes goes to standard error. ZANDREL_FAULT_RUNS sets the runs per case
 """
 
 import collections
-import concurrent.futures
 import functools
 import os
-import queue
-import re
 import signal
 import struct
 import subprocess
@@ -38,7 +35,8 @@ import time
 import unittest
 
 from checks import FAST, START, ink, is_intro, menu_frame, pause_frame, pixels_unlike, text_width, title_frame
-from harness import PRELOADS, WHITE, Game, GameExited, GameTestCase, GameTimeout, Xvfb
+from harness import (PRELOADS, SANITIZER_REPORT, WHITE, Game, GameExited, GameTestCase, GameTimeout, Xvfb,
+                     side_by_side)
 
 RUNS = int(os.environ.get("ZANDREL_FAULT_RUNS", 3))  # runs of each case
 WORKERS = 6
@@ -55,7 +53,6 @@ NO_TIMER = "Error installing timer!\n"
 # refuse to start behind it; sanitizer reports fail every case.
 ENV = {"ASAN_OPTIONS": ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"),
                                               "verify_asan_link_order=0"]))}
-SANITIZER_REPORT = re.compile(r"ERROR: AddressSanitizer|runtime error:|ERROR: LeakSanitizer")
 
 Case = collections.namedtuple("Case", "fault state")
 Outcome = collections.namedtuple("Outcome", "status seconds stderr finished error")
@@ -257,25 +254,11 @@ def results():
     """{case: [Outcome, ...]} for every case, RUNS runs each."""
     _need(HOLD_LOADING)
     cases = [case for case in SIGNAL_CASES + OTHER_CASES for _ in range(RUNS)]
-    # Started from this thread: the harness gives each server a parent-death
-    # signal, which Linux sends when the starting thread ends.
-    free = queue.Queue()
     servers = [Xvfb().start() for _ in range(WORKERS)]
-    for server in servers:
-        free.put(server)
-
-    def run(case):
-        server = free.get()
-        try:
-            return case, run_case(case, server)
-        finally:
-            free.put(server)
-
     found = collections.defaultdict(list)
     try:
-        with concurrent.futures.ThreadPoolExecutor(WORKERS) as pool:
-            for case, out in pool.map(run, cases):
-                found[case].append(out)
+        for case, out in zip(cases, side_by_side(cases, run_case, servers)):
+            found[case].append(out)
     finally:
         for server in servers:
             server.stop()
